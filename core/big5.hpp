@@ -1,0 +1,74 @@
+#pragma once
+// Big5 bytes for the tools' own texts. The catalogue is written as readable
+// Chinese in the source and turned into Big5 at compile time through the
+// table below, so no locale data is needed at run time. A character missing
+// from the table stops the build.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace rune::big5 {
+
+struct Glyph {
+    char32_t code;
+    unsigned char lead;
+    unsigned char trail;
+};
+
+// Every Chinese character the tools print.
+inline constexpr Glyph glyphs[] = {
+    {U'作', 0xA7, 0x40}, {U'者', 0xAA, 0xCC}, {U'版', 0xAA, 0xA9}, {U'本', 0xA5, 0xBB},
+    {U'標', 0xBC, 0xD0}, {U'準', 0xB7, 0xC7}, {U'網', 0xBA, 0xF4}, {U'址', 0xA7, 0x7D},
+    {U'執', 0xB0, 0xF5}, {U'行', 0xA6, 0xE6}, {U'檔', 0xC0, 0xC9}, {U'字', 0xA6, 0x72},
+    {U'元', 0xA4, 0xB8}, {U'尋', 0xB4, 0x4D}, {U'找', 0xA7, 0xE4}, {U'翻', 0xC2, 0xBD},
+    {U'譯', 0xC4, 0xB6}, {U'工', 0xA4, 0x75}, {U'具', 0xA8, 0xE3}, {U'開', 0xB6, 0x7D},
+    {U'始', 0xA9, 0x6C}, {U'讀', 0xC5, 0xAA}, {U'取', 0xA8, 0xFA}, {U'詞', 0xB5, 0xFC},
+    {U'庫', 0xAE, 0x77}, {U'搜', 0xB7, 0x6A}, {U'目', 0xA5, 0xD8}, {U'前', 0xAB, 0x65},
+    {U'已', 0xA4, 0x77}, {U'經', 0xB8, 0x67}, {U'到', 0xA8, 0xEC}, {U'句', 0xA5, 0x79},
+    {U'總', 0xC1, 0x60}, {U'共', 0xA6, 0x40}, {U'程', 0xB5, 0x7B}, {U'式', 0xA6, 0xA1},
+    {U'完', 0xA7, 0xB9}, {U'畢', 0xB2, 0xA6}, {U'失', 0xA5, 0xA2}, {U'敗', 0xB1, 0xD1},
+    {U'語', 0xBB, 0x79}, {U'法', 0xAA, 0x6B}, {U'或', 0xA9, 0xCE}, {U'典', 0xA8, 0xE5},
+};
+
+// The character a Big5 pair stands for, or 0 when it is not one of the tools' own.
+constexpr char32_t to_unicode(unsigned char lead, unsigned char trail)
+{
+    for (const Glyph& glyph : glyphs)
+        if (glyph.lead == lead && glyph.trail == trail) return glyph.code;
+    return 0;
+}
+
+template <std::size_t N>
+struct Text {
+    std::array<char, N> bytes {};
+    std::size_t size = 0;
+    constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+// UTF-8 source text to Big5 bytes. Big5 never takes more bytes than UTF-8
+// for these characters, so N bytes are enough.
+template <std::size_t N>
+consteval Text<N> encode(const char (&utf8)[N])
+{
+    Text<N> text;
+    for (std::size_t i = 0; i + 1 < N;) {
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            text.bytes[text.size++] = utf8[i++];
+            continue;
+        }
+        if ((byte & 0xF0) != 0xE0 || i + 3 >= N) throw "only ASCII and three-byte characters are expected";
+        char32_t code = (char32_t(byte & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
+                        char32_t(static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+        i += 3;
+        const Glyph* found = nullptr;
+        for (const Glyph& glyph : glyphs)
+            if (glyph.code == code) found = &glyph;
+        if (found == nullptr) throw "character missing from the Big5 table";
+        text.bytes[text.size++] = static_cast<char>(found->lead);
+        text.bytes[text.size++] = static_cast<char>(found->trail);
+    }
+    return text;
+}
+
+} // namespace rune::big5

@@ -1,0 +1,52 @@
+#pragma once
+// The console both tools print on. It keeps the screen model and shows it:
+// as bytes on a redirected standard output, or drawn on a terminal.
+#include "screen.hpp"
+#include "terminal_renderer.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rune {
+
+class Console {
+public:
+    enum class Output { redirected, terminal };
+
+    // Chooses the output by looking at standard output.
+    static Console for_standard_output();
+    Console(Output output, Charset charset);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    ~Console();
+
+    void clear();
+    void locate(int row, int column);
+    void set_colour(int foreground, int background);
+    void print(std::string_view item, bool line_end, TextKind kind = TextKind::big5);
+    void print_number(std::uint64_t value, bool line_end);
+    void tab(int column);
+
+    // Draws the final state and resets the terminal's attributes; also done
+    // by the destructor. Nothing may be printed afterwards.
+    void finish();
+
+    const Screen& screen() const { return screen_; }
+
+private:
+    void changed();
+    void draw();
+
+    Output output_;
+    Screen screen_;
+    std::unique_ptr<TerminalRenderer> renderer_;
+    std::uint64_t last_frame_ms_ = 0;
+    std::uint64_t drawn_version_ = UINT64_MAX;
+    int drawn_row_ = 0;
+    int drawn_column_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace rune

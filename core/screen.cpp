@@ -1,0 +1,87 @@
+#include "screen.hpp"
+
+namespace rune {
+
+namespace {
+constexpr std::size_t longest_fitted_item = 255;
+constexpr int tab_width = 8;
+} // namespace
+
+void Screen::clear()
+{
+    foreground_ = 7;
+    background_ = 0;
+    for (auto& line : cells_) line.fill(Cell {});
+    row_ = 1;
+    column_ = 1;
+    ++version_;
+}
+
+void Screen::locate(int row, int column)
+{
+    row_ = row < 1 ? 1 : (row > text_rows ? text_rows : row);
+    column_ = column < 1 ? 1 : (column > columns ? columns : column);
+}
+
+void Screen::set_colour(int foreground, int background)
+{
+    foreground_ = static_cast<std::uint8_t>(foreground & 15);
+    background_ = static_cast<std::uint8_t>(background & 15);
+}
+
+void Screen::next_row()
+{
+    column_ = 1;
+    if (row_ < text_rows) {
+        ++row_;
+        return;
+    }
+    for (int r = 0; r + 1 < text_rows; ++r) cells_[r] = cells_[r + 1];
+    cells_[text_rows - 1].fill(Cell {' ', foreground_, background_, TextKind::big5});
+    ++version_;
+}
+
+void Screen::line_end()
+{
+    next_row();
+    emit("\r\n");
+}
+
+void Screen::put(unsigned char byte, TextKind kind)
+{
+    if (column_ > columns) next_row(); // the wrap adds no bytes to the transcript
+    cells_[row_ - 1][column_ - 1] = Cell {byte, foreground_, background_, kind};
+    ++column_;
+    ++version_;
+}
+
+void Screen::print(std::string_view item, bool line_end_after, TextKind kind)
+{
+    const auto columns_left = static_cast<std::size_t>(columns - column_ + 1 < 0 ? 0 : columns - column_ + 1);
+    if ((item.size() > columns_left || item.size() > longest_fitted_item) && column_ != 1) line_end();
+    for (char c : item) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == '\t') {
+            do put(' ', TextKind::big5);
+            while ((column_ - 1) % tab_width != 0);
+            emit("\t");
+        } else if (byte == '\r' || byte == '\n') {
+            line_end();
+        } else {
+            put(byte, kind);
+            if (keep_transcript_) transcript_.push_back(c);
+        }
+    }
+    if (line_end_after) line_end();
+}
+
+void Screen::tab(int column)
+{
+    if (column_ > column) line_end();
+    while (column_ < column) {
+        put(' ', TextKind::big5);
+        emit(" ");
+    }
+}
+
+} // namespace rune

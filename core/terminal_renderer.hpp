@@ -1,0 +1,41 @@
+#pragma once
+// Draws the screen model on a real terminal with ANSI/VT sequences.
+// Big5 texts are shown in the terminal's own character set; control bytes
+// are drawn as visible glyphs and never sent raw, so a file name cannot
+// drive the user's terminal.
+#include "platform.hpp"
+#include "screen.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace rune {
+
+enum class Charset { utf8, big5, ascii };
+
+// The terminal character set for a locale codeset name ("UTF-8", "big5", ...).
+Charset charset_for(std::string_view codeset);
+
+class TerminalRenderer {
+public:
+    explicit TerminalRenderer(Charset charset) : charset_(charset) {}
+
+    // Appends what brings the terminal from the last drawn frame to the
+    // screen as it is now. The first frame clears the terminal.
+    void render(const Screen& screen, platform::TerminalSize size, std::string& out);
+    // The last frame, then the attributes reset so the shell prompt that
+    // follows is in the terminal's own colours.
+    void finish(const Screen& screen, platform::TerminalSize size, std::string& out);
+
+private:
+    void draw_row(const Screen& screen, int screen_row, int terminal_row, int width, std::string& out);
+
+    Charset charset_;
+    bool drawn_once_ = false;
+    platform::TerminalSize size_ {};
+    int top_ = 0;
+    std::array<std::array<Cell, Screen::columns>, Screen::rows> drawn_ {};
+};
+
+} // namespace rune
