@@ -1,0 +1,111 @@
+#include "dictionary_reader.hpp"
+#include "failure.hpp"
+#include "fixtures.hpp"
+#include "master_dictionary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace rune {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// The search as one reading of the whole master for one word: every line
+// after the header compared, a match takes the next line; a match on the
+// last line has no next line and changes nothing.
+std::string plain_lookup(const Lines& lines, const std::string& word)
+{
+    std::string result;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (upper(lines[i]) != upper(word)) continue;
+        if (i + 1 == lines.size()) break;
+        result = lines[++i];
+    }
+    return result;
+}
+
+std::string join(const Lines& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+std::string lookup(const std::string& master, std::string_view word)
+{
+    DictionaryReader reader(master);
+    MasterIndex index(reader);
+    return std::string(index.lookup(word));
+}
+
+struct LookupCase {
+    const char* name;
+    std::string master;
+    std::string word;
+    std::string result;
+};
+
+class MasterLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(MasterLookup, GivesTheResultOfTheWholeSearch)
+{
+    EXPECT_EQ(lookup(GetParam().master, GetParam().word), GetParam().result);
+}
+
+const std::string open_big5 = testing::big5("開啟");
+const std::string exit_big5 = testing::big5("結束");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MasterLookup,
+    ::testing::Values(
+        LookupCase {"header_only", "H\r\n", "OPEN", ""},
+        LookupCase {"translation", "H\r\nOpen\r\n" + open_big5 + "\r\n", "OPEN", open_big5},
+        LookupCase {"case_ignored", "H\r\nopen\r\nx\r\n", "OPEN", "x"},
+        LookupCase {"empty_translation", "H\r\nOpen\r\n\r\nSave\r\nx\r\n", "OPEN", ""},
+        LookupCase {"translation_lines_compared_too", "H\r\nQuit\r\nExit\r\nExit\r\n" + exit_big5 + "\r\n", "EXIT",
+                    "Exit"},
+        LookupCase {"last_pair_wins", "H\r\nOpen\r\na\r\nOpen\r\nb\r\n", "OPEN", "b"},
+        LookupCase {"later_empty_clears", "H\r\nOpen\r\na\r\nOpen\r\n\r\n", "OPEN", ""},
+        LookupCase {"match_on_the_last_line_changes_nothing", "H\r\nSave\r\nExit2\r\n", "EXIT2", ""},
+        LookupCase {"last_line_after_a_pair", "H\r\nExit2\r\nx\r\nExit2", "EXIT2", "x"},
+        LookupCase {"trailing_blank_never_matches", "H\r\nOpen \r\nx\r\n", "OPEN", ""},
+        LookupCase {"lf_only_master_is_one_header_line", "H\nOpen\nx\n", "OPEN", ""},
+        LookupCase {"ctrl_z_hides_the_rest", "H\r\nOpen\r\na\r\n\x1AOpen\r\nb\r\n", "OPEN", "a"},
+        LookupCase {"nul_inside_a_line", std::string("H\r\nOp\0en\r\na\r\n", 13), "OPEN", "a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MasterIndex, MatchesThePlainSearchOnRandomMasters)
+{
+    std::mt19937 random(99);
+    const char* vocabulary[] = {"Open", "OPEN", "open", "Save", "Exit", "exit", "", "Quit", "File", "x"};
+    for (int round = 0; round < 500; ++round) {
+        Lines lines {"Header"};
+        for (int i = 0, n = static_cast<int>(random() % 30); i < n; ++i) lines.emplace_back(vocabulary[random() % 10]);
+        const std::string master = join(lines);
+        DictionaryReader reader(master);
+        MasterIndex index(reader);
+        for (const char* word : {"OPEN", "SAVE", "EXIT", "QUIT", "FILE", "NONE"})
+            ASSERT_EQ(index.lookup(word), plain_lookup(lines, word)) << master << " / " << word;
+    }
+}
+
+TEST(MasterIndex, FailsWithoutAHeaderOrOnALineTooLong)
+{
+    DictionaryReader empty(std::string_view(""));
+    EXPECT_THROW(MasterIndex {empty}, Failure);
+    const std::string too_long = "H\r\nOpen\r\n" + std::string(32767, 'x') + "\r\n";
+    DictionaryReader reader(too_long);
+    EXPECT_THROW(MasterIndex {reader}, Failure);
+}
+
+} // namespace
+} // namespace rune

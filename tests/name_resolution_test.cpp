@@ -1,0 +1,49 @@
+#include "fixtures.hpp"
+#include "name_resolution.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace rune {
+namespace {
+
+class NameResolution : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    testing::TempDir dir_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(NameResolution, ExactSpellingThenAnyCaseThenAsWritten)
+{
+    std::filesystem::create_directories("Sub/Deep");
+    testing::write_file("Sub/Deep/notepad.exe", "x");
+    testing::write_file("NOTE.DIC", "x");
+    testing::write_file("note.dic", "x");
+    EXPECT_EQ(resolve_name("SUB/DEEP/NOTEPAD.EXE"), "Sub/Deep/notepad.exe");
+    EXPECT_EQ(resolve_name("NOTE.DIC"), "NOTE.DIC");     // exact spelling wins
+    EXPECT_EQ(resolve_name("NEW.DIC"), "NEW.DIC");       // a new file keeps the upper case
+    EXPECT_EQ(resolve_name("SUB/NEW.DIC"), "Sub/NEW.DIC");
+    EXPECT_EQ(resolve_name("./SUB/../NOTE.DIC"), "./Sub/../NOTE.DIC");
+    const std::string absolute = dir_.path().string() + "/SUB/DEEP/NOTEPAD.EXE";
+    EXPECT_EQ(resolve_name(absolute), dir_.path().string() + "/Sub/Deep/notepad.exe");
+}
+
+TEST_F(NameResolution, SeveralSpellingsTakeTheFirstInByteOrder)
+{
+    testing::write_file("diction.txt", "x");
+    testing::write_file("Diction.Txt", "x");
+    testing::write_file("dICTION.TXT", "x");
+    EXPECT_EQ(resolve_name("DICTION.TXT"), "Diction.Txt");
+}
+
+} // namespace
+} // namespace rune

@@ -1,0 +1,202 @@
+#include "failure.hpp"
+#include "fixtures.hpp"
+#include "platform.hpp"
+#include "reference_scanner.hpp"
+#include "scanner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace std::string_literals;
+
+namespace rune {
+namespace {
+
+using testing::nul_unit;
+using testing::utf16;
+using Words = std::vector<std::string>;
+
+Words scan_stream(std::string_view stream, unsigned char lowest, std::size_t piece = SIZE_MAX)
+{
+    Words words;
+    StreamScanner scanner(lowest, [&](std::string_view word) { words.emplace_back(word); });
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+    for (std::size_t at = 0; at < stream.size(); at += piece)
+        scanner.feed(bytes + at, std::min(piece, stream.size() - at));
+    return words;
+}
+
+std::string operator""_u16(const char* text, std::size_t size) { return utf16({text, size}); }
+
+const std::string chinese_unit = "\x2D\x4E"; // a code unit with a non-zero high byte
+
+struct StreamCase {
+    const char* name;
+    std::string stream;
+    unsigned char lowest;
+    Words expected;
+};
+
+class ScannerRules : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(ScannerRules, HandsOnExactlyTheseWords)
+{
+    const StreamCase& c = GetParam();
+    EXPECT_EQ(scan_stream(c.stream, c.lowest), c.expected);
+    // Arriving in pieces of one or two bytes changes nothing.
+    EXPECT_EQ(scan_stream(c.stream, c.lowest, 1), c.expected);
+    EXPECT_EQ(scan_stream(c.stream, c.lowest, 2), c.expected);
+}
+
+const std::string nul(nul_unit);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScannerRules,
+    ::testing::Values(
+        StreamCase {"word_then_nul", "Hello"_u16 + nul, 32, {"Hello"}},
+        StreamCase {"word_then_chinese_is_dropped", "Hello"_u16 + chinese_unit + nul, 32, {}},
+        StreamCase {"short_piece_merges", "abc"_u16 + nul + "defg"_u16 + nul, 32, {"abcdefg"}},
+        StreamCase {"digits_alone_stay_pending", "1234"_u16 + nul, 32, {}},
+        StreamCase {"digits_prefix_next_piece", "1234"_u16 + nul + "Open"_u16 + nul, 33, {"1234Open"}},
+        StreamCase {"finder_keeps_phrases", "Open File"_u16 + nul, 32, {"Open File"}},
+        StreamCase {"translator_splits_phrases", "Open File"_u16 + nul, 33, {"Open", "File"}},
+        StreamCase {"translator_glues_short_words", "to Save"_u16 + nul, 33, {"toSave"}},
+        StreamCase {"flag_survives_clearing", "Ab"_u16 + chinese_unit + "1234"_u16 + nul, 32, {"1234"}},
+        StreamCase {"flag_cleared_by_a_word", "Word"_u16 + nul + "1234"_u16 + nul, 32, {"Word"}},
+        StreamCase {"odd_alignment", "\x01" + "Hello"_u16 + nul, 32, {"Hello"}},
+        StreamCase {"control_byte_terminates", "Exit"_u16 + std::string("\x05\0", 2), 32, {"Exit"}},
+        StreamCase {"tilde_and_del", "a~~~"_u16 + std::string("\x7F\0", 2), 32, {"a~~~"}},
+        StreamCase {"pending_at_end_is_dropped", "Hello"_u16, 32, {}},
+        StreamCase {"short_piece_survives_zero_padding", "ab"_u16 + std::string(300, '\0') + "cd"_u16 + nul, 32,
+                    {"abcd"}},
+        // An odd number of padding bytes shifts the pairs: the next unit's high byte is 'c'.
+        StreamCase {"odd_zero_padding_realigns", "ab"_u16 + std::string(301, '\0') + "cd"_u16 + nul, 32, {}},
+        StreamCase {"eight_bit_strings_are_not_words", "Hello World\0\0\0\0"s, 32, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Scanner, CandidateLongerThanTheLimitIsAFailure)
+{
+    const std::string text(32767, 'a');
+    EXPECT_NO_THROW(scan_stream(utf16(text) + nul, 32));
+    EXPECT_THROW(scan_stream(utf16(text + "a") + nul, 32), Failure);
+}
+
+TEST(ScanWindow, BlocksStartBelowTheEndMargin)
+{
+    struct Case {
+        std::uint64_t length;
+        std::size_t block;
+        std::uint64_t end;
+    };
+    for (const Case& c : {Case {0, 10000, 10240}, Case {10753, 10000, 10240}, Case {10754, 10000, 20240},
+                          Case {20752, 10000, 20240}, Case {20754, 10000, 30240}, Case {20753, 20000, 30240},
+                          Case {30753, 20000, 30240}, Case {30754, 20000, 50240},
+                          Case {(1ull << 33) + 10754, 10000, 10240 + ((1ull << 33) + 9999) / 10000 * 10000}}) {
+        const ScanWindow window = scan_window(c.length, c.block);
+        EXPECT_EQ(window.begin, 10240u) << c.length;
+        EXPECT_EQ(window.end, c.end) << c.length << " " << c.block;
+    }
+}
+
+// Random streams built to hit the corners: zero runs, UTF-16 text with blanks
+// and terminators, 8-bit strings, odd shifts, very long candidates.
+std::string random_stream(std::mt19937& random, std::size_t target)
+{
+    std::string stream;
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    while (stream.size() < target) {
+        switch (pick(7)) {
+        case 0: stream.append(static_cast<std::size_t>(1 + pick(40)), '\0'); break;
+        case 1:
+            for (int i = 0, n = 1 + pick(12); i < n; ++i) {
+                stream += static_cast<char>(pick(4) == 0 ? ' ' : 33 + pick(94));
+                stream += '\0';
+            }
+            break;
+        case 2: stream += std::string(1, static_cast<char>(pick(33))) + std::string(1, '\0'); break;
+        case 3:
+            for (int i = 0, n = 1 + pick(10); i < n; ++i) stream += static_cast<char>(32 + pick(95));
+            break;
+        case 4: stream += static_cast<char>(pick(256)); break;
+        case 5:
+            for (int i = 0, n = 1 + pick(20); i < n; ++i) stream += static_cast<char>(pick(256));
+            break;
+        case 6: stream += std::string(1, static_cast<char>(pick(256))) + std::string(1, static_cast<char>(1 + pick(255))); break;
+        }
+    }
+    return stream;
+}
+
+TEST(Scanner, MatchesThePlainScannerOnRandomStreams)
+{
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string stream = random_stream(random, 1 + random() % 3000);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+        for (unsigned char lowest : {32, 33}) {
+            const Words expected = reference::scan(bytes, stream.size(), lowest);
+            // Random piece sizes put the pair straddling two pieces everywhere.
+            Words words;
+            StreamScanner scanner(lowest, [&](std::string_view word) { words.emplace_back(word); });
+            for (std::size_t at = 0; at < stream.size();) {
+                const std::size_t piece = std::min<std::size_t>(1 + random() % 300, stream.size() - at);
+                scanner.feed(bytes + at, piece);
+                at += piece;
+            }
+            ASSERT_EQ(words, expected) << "round " << round << " lowest " << int(lowest);
+        }
+    }
+}
+
+TEST(ScanFile, MatchesThePlainScannerAcrossBlockEdgesAndTheWindowEnd)
+{
+    testing::TempDir dir;
+    std::mt19937 random(7);
+    for (std::size_t length : {10753u, 10754u, 20752u, 20753u, 30753u, 30754u, 61234u, 300001u, 555555u}) {
+        std::vector<unsigned char> image;
+        const std::string stream = random_stream(random, length);
+        image.assign(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(length));
+        testing::write_file(dir / "input.exe", image);
+        for (const ScanParameters& parameters : {finder_scan, translator_scan}) {
+            Words words;
+            platform::File input = platform::open_for_reading((dir / "input.exe").string());
+            scan_file(input, length, parameters, [&](std::string_view word) { words.emplace_back(word); });
+            EXPECT_EQ(words, reference::scan_file_image(image, parameters.block_size, parameters.lowest_accepted))
+                << length << " " << parameters.block_size;
+        }
+    }
+}
+
+TEST(ScanFile, WordsAcrossBlockEdgesStayWhole)
+{
+    testing::TempDir dir;
+    // Three finder blocks end at offset 40240; the last 360 bytes are never read.
+    auto image = testing::filler_image(40600);
+    // "Hello" across the edge at offset 20240, "Edges" across the one at
+    // 30240 at an odd offset, "Unseen" after the last block.
+    testing::put_utf16(image, 20240 - 4, std::string("Hello") + '\0');
+    testing::put_utf16(image, 30240 - 5, std::string("Edges") + '\0');
+    testing::put_utf16(image, 40300, std::string("Unseen") + '\0');
+    testing::write_file(dir / "input.exe", image);
+    platform::File input = platform::open_for_reading((dir / "input.exe").string());
+    Words words;
+    scan_file(input, image.size(), finder_scan, [&](std::string_view word) { words.emplace_back(word); });
+    EXPECT_EQ(words, (Words {"Hello", "Edges"}));
+}
+
+TEST(ScanFile, MissingBytesOfAShrunkFileReadAsZero)
+{
+    testing::TempDir dir;
+    auto image = testing::filler_image(20000);
+    testing::put_utf16(image, 19992, "Tail"); // ends the file without a terminator
+    testing::write_file(dir / "input.exe", image);
+    platform::File input = platform::open_for_reading((dir / "input.exe").string());
+    Words words;
+    // Measured as longer than it is now: the rest of the window reads as zero.
+    scan_file(input, 40000, finder_scan, [&](std::string_view word) { words.emplace_back(word); });
+    EXPECT_EQ(words, Words {"Tail"});
+}
+
+} // namespace
+} // namespace rune

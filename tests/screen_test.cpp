@@ -1,0 +1,124 @@
+#include "number_format.hpp"
+#include "screen.hpp"
+
+#include <gtest/gtest.h>
+
+namespace rune {
+namespace {
+
+std::string row_text(const Screen& screen, int row)
+{
+    std::string text;
+    for (int c = 1; c <= Screen::columns; ++c) text += static_cast<char>(screen.cell(row, c).byte);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+Screen transcribing()
+{
+    Screen screen;
+    screen.keep_transcript(true);
+    return screen;
+}
+
+TEST(NumberFormat, SignPlaceDigitsAndTrailingBlank)
+{
+    struct Case {
+        std::uint64_t value;
+        const char* text;
+    };
+    for (const Case& c : {Case {0, " 0 "}, Case {7, " 7 "}, Case {12345, " 12345 "}, Case {9999999, " 9999999 "},
+                          Case {10000000, " 1E+07 "}, Case {12345678, " 1.234568E+07 "},
+                          Case {99999999, " 1E+08 "}, Case {123456789012, " 1.234568E+11 "},
+                          Case {10000005, " 1.000001E+07 "}})
+        EXPECT_EQ(format_number(c.value), c.text) << c.value;
+}
+
+TEST(Screen, TabStopsEveryEightColumnsAndTranscriptKeepsTheTab)
+{
+    Screen screen = transcribing();
+    screen.print("ab\tc", false);
+    EXPECT_EQ(screen.column(), 10);
+    EXPECT_EQ(row_text(screen, 1), "ab      c");
+    screen.print("\tx", true);
+    EXPECT_EQ(row_text(screen, 1), "ab      c       x");
+    EXPECT_EQ(screen.transcript(), "ab\tc\tx\r\n");
+}
+
+TEST(Screen, FitRuleStartsALongItemOnTheNextRow)
+{
+    Screen screen = transcribing();
+    screen.print(std::string(70, 'a'), false);
+    screen.print(std::string(11, 'b'), false); // 11 > 80 - 71 + 1 columns left
+    EXPECT_EQ(screen.row(), 2);
+    EXPECT_EQ(row_text(screen, 2), std::string(11, 'b'));
+    screen.print(std::string(69, 'c'), false); // exactly fills the row: no line end
+    EXPECT_EQ(screen.row(), 2);
+    EXPECT_EQ(screen.transcript(), std::string(70, 'a') + "\r\n" + std::string(11, 'b') + std::string(69, 'c'));
+}
+
+TEST(Screen, LongItemsWrapAtColumnEightyWithoutBytes)
+{
+    Screen screen = transcribing();
+    screen.print(std::string(85, 'x'), true);
+    EXPECT_EQ(row_text(screen, 1), std::string(80, 'x'));
+    EXPECT_EQ(row_text(screen, 2), "xxxxx");
+    EXPECT_EQ(screen.row(), 3);
+    // A row filled exactly, then a line end: one row down, not two.
+    screen.print(std::string(80, 'y'), true);
+    EXPECT_EQ(screen.row(), 4);
+    EXPECT_EQ(screen.transcript(), std::string(85, 'x') + "\r\n" + std::string(80, 'y') + "\r\n");
+}
+
+TEST(Screen, ItemsOver255BytesAlwaysStartOnAFreshRow)
+{
+    Screen screen;
+    screen.locate(5, 1);
+    screen.print("z", false);
+    screen.print(std::string(300, 'q'), false);
+    EXPECT_EQ(row_text(screen, 5), "z");
+    EXPECT_EQ(row_text(screen, 6), std::string(80, 'q'));
+}
+
+TEST(Screen, TabToColumnAndLineEndsInsideStrings)
+{
+    Screen screen = transcribing();
+    screen.set_colour(15, 1);
+    screen.tab(5);
+    EXPECT_EQ(screen.cell(1, 4).background, 1); // the blanks take the current colours
+    screen.print("abcdef", false);
+    screen.tab(3); // already beyond: a line end first
+    EXPECT_EQ(screen.row(), 2);
+    EXPECT_EQ(screen.column(), 3);
+    screen.print("a\rb\nc", false);
+    EXPECT_EQ(screen.row(), 4);
+    EXPECT_EQ(screen.transcript(), "    abcdef\r\n  a\r\nb\r\nc");
+}
+
+TEST(Screen, LineEndOnRow24ScrollsWithTheCurrentColours)
+{
+    Screen screen;
+    screen.print("top", true);
+    screen.locate(24, 1);
+    screen.set_colour(15, 1);
+    screen.print("bottom", true);
+    EXPECT_EQ(screen.row(), 24);
+    EXPECT_EQ(row_text(screen, 1), "");
+    EXPECT_EQ(row_text(screen, 23), "bottom");
+    EXPECT_EQ(screen.cell(24, 1).background, 1);
+    EXPECT_EQ(screen.cell(25, 1).background, 0); // row 25 never moves
+}
+
+TEST(Screen, ClearGoesBackToGreyOnBlack)
+{
+    Screen screen;
+    screen.set_colour(15, 1);
+    screen.print("x", true);
+    screen.clear();
+    EXPECT_EQ(screen.row(), 1);
+    EXPECT_EQ(screen.cell(1, 1), Cell {});
+    screen.print("y", false);
+    EXPECT_EQ(screen.cell(1, 1).foreground, 7);
+}
+
+} // namespace
+} // namespace rune
