@@ -5,6 +5,7 @@
 // from the table stops the build.
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace rune::big5 {
@@ -61,12 +62,12 @@ consteval Text<N> encode(const char (&utf8)[N])
         char32_t code = (char32_t(byte & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
                         char32_t(static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
         i += 3;
-        const Glyph* found = nullptr;
-        for (const Glyph& glyph : glyphs)
-            if (glyph.code == code) found = &glyph;
-        if (found == nullptr) throw "character missing from the Big5 table";
-        text.bytes[text.size++] = static_cast<char>(found->lead);
-        text.bytes[text.size++] = static_cast<char>(found->trail);
+        std::size_t found = std::size(glyphs);
+        for (std::size_t g = 0; g < std::size(glyphs); ++g)
+            if (glyphs[g].code == code) found = g;
+        if (found == std::size(glyphs)) throw "character missing from the Big5 table";
+        text.bytes[text.size++] = static_cast<char>(glyphs[found].lead);
+        text.bytes[text.size++] = static_cast<char>(glyphs[found].trail);
     }
     return text;
 }

@@ -149,15 +149,15 @@ void TerminalRenderer::draw_row(const Screen& screen, int screen_row, int termin
     std::array<Cell, Screen::columns> line;
     for (int c = 1; c <= Screen::columns; ++c) line[static_cast<std::size_t>(c - 1)] = screen.cell(screen_row, c);
     move_to(terminal_row, 1, out);
-    std::string colour;
+    int colour = -1;
     const int visible = std::min(width, Screen::columns);
     for (int index = 0; index < visible;) {
         Glyph glyph = glyph_at(line, index, charset_);
         for (int part = 0; part < glyph.cells && index + part < visible; ++part) {
             const Cell& cell = line[static_cast<std::size_t>(index + part)];
-            if (std::string wanted = colour_sequence(cell); wanted != colour) {
-                out += wanted;
-                colour = std::move(wanted);
+            if (const int wanted = cell.foreground * 16 + cell.background; wanted != colour) {
+                out += colour_sequence(cell);
+                colour = wanted;
             }
             if (part == 0) {
                 // A wide glyph cut by the terminal's right edge is left blank.
