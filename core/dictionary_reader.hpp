@@ -24,6 +24,8 @@ public:
     std::string read_line();
     // The same, into a buffer the caller reuses.
     void read_line(std::string& line);
+    // The same, appended to what text already holds.
+    void append_line(std::string& text);
 
 private:
     bool fill();

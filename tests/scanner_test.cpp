@@ -106,7 +106,7 @@ std::string random_stream(std::mt19937& random, std::size_t target)
     std::string stream;
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     while (stream.size() < target) {
-        switch (pick(7)) {
+        switch (pick(8)) {
         case 0: stream.append(static_cast<std::size_t>(1 + pick(40)), '\0'); break;
         case 1:
             for (int i = 0, n = 1 + pick(12); i < n; ++i) {
@@ -123,6 +123,9 @@ std::string random_stream(std::mt19937& random, std::size_t target)
             for (int i = 0, n = 1 + pick(20); i < n; ++i) stream += static_cast<char>(pick(256));
             break;
         case 6: stream += std::string(1, static_cast<char>(pick(256))) + std::string(1, static_cast<char>(1 + pick(255))); break;
+        case 7: // code-like bytes, one in six zero
+            for (int i = 0, n = 1 + pick(300); i < n; ++i) stream += static_cast<char>(pick(6) == 0 ? 0 : pick(256));
+            break;
         }
     }
     return stream;
@@ -139,8 +142,9 @@ TEST(Scanner, MatchesThePlainScannerOnRandomStreams)
             // Random piece sizes put the pair straddling two pieces everywhere.
             Words words;
             StreamScanner scanner(lowest, [&](std::string_view word) { words.emplace_back(word); });
+            const std::size_t longest_piece = round % 2 ? 300 : stream.size();
             for (std::size_t at = 0; at < stream.size();) {
-                const std::size_t piece = std::min<std::size_t>(1 + random() % 300, stream.size() - at);
+                const std::size_t piece = std::min<std::size_t>(1 + random() % longest_piece, stream.size() - at);
                 scanner.feed(bytes + at, piece);
                 at += piece;
             }

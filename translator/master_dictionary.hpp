@@ -24,14 +24,11 @@ public:
     // Reads every line; a Failure when there is no header line or a line is too long.
     explicit MasterIndex(DictionaryReader& reader, std::uint64_t expected_size = 0);
 
-    // The translation for the word, empty when no entry matched.
+    // The translation for a found word (4 or more characters from 33 to
+    // 126), empty when no entry matched.
     std::string_view lookup(std::string_view word) const;
 
 private:
-    struct Line {
-        std::uint64_t offset;
-        std::uint32_t length;
-    };
     struct Entry {
         std::uint32_t key_line = none;   // a line holding the key
         std::uint32_t last_match = none; // the line of the last match taken
@@ -39,11 +36,14 @@ private:
     };
     static constexpr std::uint32_t none = UINT32_MAX;
 
-    std::string_view line(std::uint32_t index) const { return {text_.data() + lines_[index].offset, lines_[index].length}; }
-    std::size_t slot_of(std::string_view key) const;
+    std::string_view line(std::uint32_t index) const
+    {
+        return {text_.data() + starts_[index], static_cast<std::size_t>(starts_[index + 1] - starts_[index])};
+    }
+    std::size_t slot_of(std::string_view key, std::size_t hash) const;
 
-    std::string text_;
-    std::vector<Line> lines_;
+    std::string text_;                  // all lines, one after the other
+    std::vector<std::uint64_t> starts_; // where each line starts in text_, and where the last ends
     std::vector<Entry> table_;
     std::size_t mask_ = 0;
 };
