@@ -60,9 +60,17 @@ void Console::tab(int column)
 
 void Console::changed()
 {
-    if (finished_) return;
-    if (output_ == Output::redirected) {
-        if (screen_.transcript().size() >= transcript_flush_size) draw();
+    pending_ = true;
+    refresh();
+}
+
+void Console::refresh()
+{
+    if (finished_ || !pending_) return;
+    // Redirected text is written out in large pieces, but never held back
+    // much longer than a frame, so a pipe or a log shows the progress as it comes.
+    if (output_ == Output::redirected && screen_.transcript().size() >= transcript_flush_size) {
+        draw();
         return;
     }
     const std::uint64_t now = platform::monotonic_milliseconds();
@@ -72,8 +80,14 @@ void Console::changed()
     }
 }
 
+void Console::present()
+{
+    if (!finished_ && pending_) draw();
+}
+
 void Console::draw()
 {
+    pending_ = false;
     if (output_ == Output::redirected) {
         std::string& bytes = screen_.transcript();
         platform::write_standard_output(bytes.data(), bytes.size());

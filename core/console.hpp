@@ -29,6 +29,12 @@ public:
     void print_number(std::uint64_t value, bool line_end);
     void tab(int column);
 
+    // Shows what is pending if a frame's time has passed since the last one:
+    // called now and then during long work that prints nothing.
+    void refresh();
+    // Shows what is pending now, before long work.
+    void present();
+
     // Draws the final state and resets the terminal's attributes; also done
     // by the destructor. Nothing may be printed afterwards.
     void finish();
@@ -46,6 +52,7 @@ private:
     std::uint64_t drawn_version_ = UINT64_MAX;
     int drawn_row_ = 0;
     int drawn_column_ = 0;
+    bool pending_ = false;
     bool finished_ = false;
 };
 

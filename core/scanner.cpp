@@ -1,7 +1,6 @@
 #include "scanner.hpp"
 
 #include "failure.hpp"
-#include "interrupt.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -296,7 +295,7 @@ void StreamScanner::feed(const unsigned char* data, std::size_t size)
 }
 
 void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
-               const WordHandler& handler)
+               const WordHandler& handler, const std::function<void()>& between_pieces)
 {
     const ScanWindow window = scan_window(file_length, parameters.block_size);
     const std::size_t piece = parameters.block_size * std::max<std::size_t>(1, read_size / parameters.block_size);
@@ -307,7 +306,7 @@ void scan_file(const platform::File& input, std::uint64_t file_length, const Sca
         const std::size_t got = platform::read_at(input, offset, buffer.data(), wanted);
         std::memset(buffer.data() + got, 0, wanted - got);
         scanner.feed(buffer.data(), wanted);
-        stop_if_interrupted();
+        between_pieces();
     }
 }
 

@@ -61,8 +61,9 @@ private:
 };
 
 // Scans the window of an open input file of the given length. Missing bytes
-// (a file that shrank) read as zero. Stops between pieces when interrupted.
+// (a file that shrank) read as zero. between_pieces is called after every
+// piece read (a few hundred kilobytes), between words.
 void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
-               const WordHandler& handler);
+               const WordHandler& handler, const std::function<void()>& between_pieces = [] {});
 
 } // namespace rune

@@ -13,6 +13,7 @@ void run_finder(Console& console, const std::string& input_name, const std::stri
     InputFile input = open_input(console, input_name);
     DictionaryWriter dictionary = start_dictionary(dictionary_name, input_name, {input.identity});
     console.print(messages::finder.search_start, true);
+    console.present();
 
     std::uint64_t counter = 0;
     scan_file(input.file, input.length, finder_scan, [&](std::string_view word) {
@@ -20,6 +21,9 @@ void run_finder(Console& console, const std::string& input_name, const std::stri
         dictionary.write_line(word);
         ++counter;
         show_progress(console, counter);
+        stop_if_interrupted();
+    }, [&] {
+        console.refresh();
         stop_if_interrupted();
     });
 

@@ -1,19 +1,19 @@
 #include "tool_runner.hpp"
 
-#include "fixtures.hpp"
-
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace rune::testing {
 
-RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory, const RunOptions& options)
+RunningTool::RunningTool(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, const RunOptions& options)
+    : output_kind_(options.output)
 {
-    TempDir output_dir;
-    const std::string output_path = (output_dir / "stdout").string();
+    const std::string output_path = (output_dir_ / "stdout").string();
     std::vector<std::string> argv_storage {program};
     argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -24,27 +24,85 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
     for (std::string& variable : env_storage) envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
+    int pipe_ends[2] = {-1, -1};
+    if ((options.output == RunOptions::Output::broken_pipe || options.output == RunOptions::Output::pipe) &&
+        ::pipe(pipe_ends) != 0)
+        throw std::runtime_error("pipe failed");
+
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        if (options.close_standard_output) {
-            ::close(STDOUT_FILENO);
-        } else {
+        switch (options.output) {
+        case RunOptions::Output::closed: ::close(STDOUT_FILENO); break;
+        case RunOptions::Output::pipe:
+        case RunOptions::Output::broken_pipe:
+            ::close(pipe_ends[0]);
+            if (::dup2(pipe_ends[1], STDOUT_FILENO) < 0) ::_exit(126);
+            ::close(pipe_ends[1]);
+            break;
+        case RunOptions::Output::file: {
             const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
             ::close(out);
         }
+        }
+        if (options.file_size_limit != 0) {
+            const rlimit limit {options.file_size_limit, options.file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::signal(SIGPIPE, SIG_DFL);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+    if (pipe_ends[0] >= 0) {
+        ::close(pipe_ends[1]);
+        // For a broken pipe nobody reads: every write of the program fails.
+        if (options.output == RunOptions::Output::pipe) pipe_ = pipe_ends[0];
+        else ::close(pipe_ends[0]);
     }
+}
+
+RunningTool::~RunningTool()
+{
+    if (pipe_ >= 0) ::close(pipe_);
+    if (!waited_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string RunningTool::output() const
+{
+    const auto path = output_dir_ / "stdout";
+    if (output_kind_ != RunOptions::Output::file || !std::filesystem::exists(path)) return {};
+    return read_file(path);
+}
+
+RunResult RunningTool::wait()
+{
+    std::string piped;
+    if (pipe_ >= 0) {
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(pipe_, buffer, sizeof buffer)) != 0;)
+            if (got > 0) piped.append(buffer, static_cast<std::size_t>(got));
+        ::close(pipe_);
+        pipe_ = -1;
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+    }
+    waited_ = true;
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!options.close_standard_output) result.output = read_file(output_path);
+    result.output = output_kind_ == RunOptions::Output::pipe ? piped : output();
     return result;
+}
+
+RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& directory, const RunOptions& options)
+{
+    return RunningTool(program, arguments, directory, options).wait();
 }
 
 } // namespace rune::testing

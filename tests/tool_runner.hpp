@@ -1,8 +1,13 @@
 #pragma once
 // Runs a built program the way a user does: in a directory of its own,
-// standard output redirected to a file.
+// standard output redirected to a file (or closed, or a broken pipe).
+#include "fixtures.hpp"
+
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace rune::testing {
@@ -13,8 +18,33 @@ struct RunResult {
 };
 
 struct RunOptions {
-    bool close_standard_output = false;
+    // file: polled with output(); pipe: read at wait(), for runs whose
+    // file size limit must not touch what they print.
+    enum class Output { file, pipe, closed, broken_pipe };
+    Output output = Output::file;
+    std::uint64_t file_size_limit = 0; // bytes; 0 for none
     std::vector<std::string> environment {"LANG=C.UTF-8"};
+};
+
+class RunningTool {
+public:
+    RunningTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::filesystem::path& directory, const RunOptions& options);
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+    ~RunningTool();
+
+    pid_t pid() const { return pid_; }
+    // What the program has written to its standard output so far.
+    std::string output() const;
+    RunResult wait();
+
+private:
+    TempDir output_dir_;
+    RunOptions::Output output_kind_;
+    pid_t pid_ = -1;
+    int pipe_ = -1; // read end, for Output::pipe
+    bool waited_ = false;
 };
 
 RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments,

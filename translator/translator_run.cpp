@@ -15,6 +15,7 @@ void run_translator(Console& console, const std::string& input_name, const std::
     InputFile input = open_input(console, input_name);
     DictionaryWriter dictionary = start_dictionary(dictionary_name, input_name, {input.identity, master.identity()});
     console.print(messages::translator.search_start, true);
+    console.present();
 
     std::uint64_t counter = 0;
     scan_file(input.file, input.length, translator_scan, [&](std::string_view word) {
@@ -24,6 +25,9 @@ void run_translator(Console& console, const std::string& input_name, const std::
         dictionary.write_line(translation.empty() ? word : translation);
         ++counter;
         show_progress(console, counter);
+        stop_if_interrupted();
+    }, [&] {
+        console.refresh();
         stop_if_interrupted();
     });
 

@@ -1,0 +1,245 @@
+// Faults, bad input and interruption, run on the built programs: the
+// executable and the master dictionary keep every byte, the dictionary file
+// keeps every pair written so far, and the failure end tells the user.
+#include "fixtures.hpp"
+#include "platform.hpp"
+#include "tool_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace rune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::big5;
+using testing::put_utf16;
+using testing::read_file;
+using testing::RunOptions;
+using testing::write_file;
+
+const std::string runescan = RUNESCAN_PATH;
+const std::string runemap = RUNEMAP_PATH;
+const std::string failure_lines = "ERROR :\r\n" + big5("程 式 執 行 失 敗 !") + "\r\n";
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string header(const std::string& name) { return "Glimmerand-" + name + big5(" 字典檔") + "\r\n"; }
+
+// Lines after the header, which must come in pairs of a word and its copy.
+std::vector<std::string> checked_pairs(const std::string& dictionary)
+{
+    std::vector<std::string> lines;
+    std::size_t at = dictionary.find("\r\n") + 2;
+    while (at < dictionary.size()) {
+        const std::size_t end = dictionary.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a line without its line end";
+            break;
+        }
+        lines.push_back(dictionary.substr(at, end - at));
+        at = end + 2;
+    }
+    EXPECT_EQ(lines.size() % 2, 0u) << "half a pair";
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) EXPECT_EQ(lines[i], lines[i + 1]);
+    return lines;
+}
+
+// An executable with `count` words, each "WordNNNNN" followed by a NUL unit.
+std::vector<unsigned char> many_words(std::size_t count)
+{
+    auto image = testing::filler_image(11000);
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "Word" + std::to_string(100000 + i) + '\0';
+    put_utf16(image, 10500, text);
+    image.resize(image.size() + 1000, 0);
+    return image;
+}
+
+// A sparse file of the given length with a UTF-16 word at each offset.
+void sparse_file(const fs::path& path, std::uint64_t length, const std::vector<std::pair<std::uint64_t, std::string>>& words)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::ftruncate(file, static_cast<off_t>(length)), 0);
+    for (const auto& [offset, word] : words) {
+        const std::string units = testing::utf16(word + '\0');
+        ASSERT_EQ(::pwrite(file, units.data(), units.size(), static_cast<off_t>(offset)),
+                  static_cast<ssize_t>(units.size()));
+    }
+    ::close(file);
+}
+
+template <typename Condition>
+bool wait_for(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    fs::path at(std::string_view name) const { return dir_ / name; }
+    testing::RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+                           const RunOptions& options = {}) const
+    {
+        return testing::run_tool(program, arguments, dir_.path(), options);
+    }
+
+    testing::TempDir dir_;
+};
+
+TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
+{
+    write_file(at("prog.exe"), many_words(10000)); // 300 000 bytes of pairs: written out on the way
+    write_file(at("small.exe"), many_words(500));  // 15 000 bytes: written out at the close
+    for (const char* input : {"prog.exe", "small.exe"}) {
+        RunOptions options;
+        options.file_size_limit = 10000;
+        options.output = RunOptions::Output::pipe;
+        const auto result = run(runescan, {input, "out.dic"}, options);
+        EXPECT_EQ(result.status, 1) << input;
+        EXPECT_TRUE(ends_with(result.output, failure_lines)) << input;
+        EXPECT_EQ(result.output.find(big5("總共找到")), std::string::npos) << input;
+        EXPECT_EQ(fs::file_size(at("OUT.DIC")), 10000u) << input;
+    }
+}
+
+TEST_F(Faults, ANameTheFileSystemRefuses)
+{
+    const auto result = run(runescan, {std::string(300, 'x'), "out.dic"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(ends_with(result.output, failure_lines));
+    EXPECT_FALSE(fs::exists(at("OUT.DIC")));
+}
+
+TEST_F(Faults, WordsBeyondFourGibibytesAreFound)
+{
+    const std::uint64_t four_gib = std::uint64_t {1} << 32;
+    sparse_file(at("huge.exe"), four_gib + 100000, {{11000, "First"}, {four_gib + 10, "Beyond"}, {four_gib + 50001, "Odd"}});
+    const auto result = run(runescan, {"huge.exe", "huge.dic"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(at("HUGE.DIC")),
+              header("HUGE.EXE") + "First\r\nFirst\r\nBeyond\r\nBeyond\r\n");
+}
+
+TEST_F(Faults, AnInputThatShrinksWhileScannedReadsAsZeros)
+{
+    sparse_file(at("big.exe"), std::uint64_t {6} << 30, {{11000, "Early"}, {std::uint64_t {5} << 30, "Late"}});
+    testing::RunningTool tool(runescan, {"big.exe", "big.dic"}, dir_.path(), {});
+    ASSERT_TRUE(wait_for([&] { return tool.output().find(big5("開始搜尋字元")) != std::string::npos; }));
+    fs::resize_file(at("big.exe"), 20000);
+    const auto result = tool.wait();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(at("BIG.DIC")), header("BIG.EXE") + "Early\r\nEarly\r\n");
+}
+
+TEST_F(Faults, ACandidateTooLongFailsAndKeepsThePairsBefore)
+{
+    auto image = testing::filler_image(11000);
+    put_utf16(image, 10500, std::string("Before") + '\0' + std::string(40000, 'a') + '\0');
+    image.resize(image.size() + 1000, 0);
+    write_file(at("prog.exe"), image);
+    const auto result = run(runescan, {"prog.exe", "out.dic"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(ends_with(result.output, big5("目前已經找到") + " 1 " + big5("句字元") + "\r\n" + failure_lines));
+    EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Before\r\nBefore\r\n");
+}
+
+TEST_F(Faults, MasterDeletedOrEmptiedBeforeTheFirstLookup)
+{
+    // The first word sits 2 GiB into the file, so the master can be taken
+    // away after the check and before the first lookup.
+    sparse_file(at("prog.exe"), std::uint64_t {2} << 30, {{(std::uint64_t {2} << 30) - 4096, "Open"}});
+    for (bool deleted : {true, false}) {
+        write_file(at("DICTION.TXT"), "H\r\nOpen\r\nx\r\n");
+        testing::RunningTool tool(runemap, {"prog.exe", "out.dic"}, dir_.path(), {});
+        ASSERT_TRUE(wait_for([&] { return tool.output().find(big5(" 開始搜尋字元")) != std::string::npos; }));
+        if (deleted) fs::remove(at("DICTION.TXT"));
+        else fs::resize_file(at("DICTION.TXT"), 0);
+        const auto result = tool.wait();
+        EXPECT_EQ(result.status, 1) << deleted;
+        EXPECT_TRUE(ends_with(result.output, failure_lines)) << deleted;
+        EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Open\r\n") << deleted;
+    }
+}
+
+TEST_F(Faults, ConsoleWriteErrorsNeverStopTheJob)
+{
+    write_file(at("prog.exe"), many_words(3000));
+    std::string expected = header("PROG.EXE");
+    for (int i = 0; i < 3000; ++i) {
+        const std::string word = "Word" + std::to_string(100000 + i);
+        expected += word + "\r\n" + word + "\r\n";
+    }
+    for (auto output : {RunOptions::Output::closed, RunOptions::Output::broken_pipe}) {
+        RunOptions options;
+        options.output = output;
+        fs::remove(at("OUT.DIC"));
+        EXPECT_EQ(run(runescan, {"prog.exe", "out.dic"}, options).status, 0);
+        EXPECT_EQ(read_file(at("OUT.DIC")), expected);
+    }
+}
+
+TEST_F(Faults, InterruptionEndsAtAWordBoundaryWithEveryPairWritten)
+{
+    std::vector<std::pair<std::uint64_t, std::string>> words;
+    for (std::uint64_t offset = 11000; offset < (std::uint64_t {64} << 30); offset += std::uint64_t {16} << 20)
+        words.emplace_back(offset, "Word");
+    sparse_file(at("long.exe"), std::uint64_t {64} << 30, words);
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        testing::RunningTool tool(runescan, {"long.exe", "out.dic"}, dir_.path(), {});
+        ASSERT_TRUE(wait_for([&] { return tool.output().find(big5("目前已經找到") + " 2 ") != std::string::npos; }));
+        ::kill(tool.pid(), signal_number);
+        const auto result = tool.wait();
+        EXPECT_EQ(result.status, 128 + signal_number);
+        EXPECT_TRUE(ends_with(result.output, failure_lines));
+        const std::string dictionary = read_file(at("OUT.DIC"));
+        EXPECT_EQ(dictionary.rfind(header("LONG.EXE"), 0), 0u);
+        EXPECT_GE(checked_pairs(dictionary).size(), 4u);
+    }
+}
+
+TEST_F(Faults, InputAndMasterAreNeverWritten)
+{
+    const auto image = many_words(50);
+    write_file(at("prog.exe"), image);
+    const std::string master = "H\r\nWord100001\r\n" + big5("開啟") + "\r\n";
+    write_file(at("DICTION.TXT"), master);
+    const auto input_time = fs::last_write_time(at("prog.exe"));
+    const auto master_time = fs::last_write_time(at("DICTION.TXT"));
+    // (The finder may write a file named DICTION.TXT: that is how a master is made.)
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs {
+        {runescan, {"prog.exe", "out.dic"}}, {runescan, {"prog.exe", "prog.exe"}},
+        {runescan, {"prog.exe", "/dev/full"}}, {runescan, {"diction.txt", "out.dic"}},
+        {runemap, {"prog.exe", "out.dic"}},  {runemap, {"prog.exe", "prog.exe"}},
+        {runemap, {"prog.exe", "diction.txt"}}, {runemap, {"prog.exe", "/dev/full"}},
+        {runemap, {"diction.txt", "out.dic"}}};
+    for (const auto& [program, arguments] : runs) {
+        run(program, arguments);
+        EXPECT_EQ(read_file(at("prog.exe")), std::string(image.begin(), image.end())) << arguments[1];
+        EXPECT_EQ(read_file(at("DICTION.TXT")), master) << arguments[1];
+    }
+    EXPECT_EQ(fs::last_write_time(at("prog.exe")), input_time);
+    EXPECT_EQ(fs::last_write_time(at("DICTION.TXT")), master_time);
+    // The files are opened without write access at all.
+    const platform::File input = platform::open_for_reading_or_create(at("prog.exe").string());
+    EXPECT_EQ(::fcntl(input.handle(), F_GETFL) & O_ACCMODE, O_RDONLY);
+}
+
+} // namespace
+} // namespace rune
