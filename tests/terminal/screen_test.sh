@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Runs both tools inside a real terminal (tmux, 80x25, UTF-8) and compares
+# the captured screen, its colours and the shell prompt afterwards with the
+# screen the tools must show.
+#   screen_test.sh RUNESCAN RUNEMAP MAKE_SAMPLE WEB_ADDRESS
+set -euo pipefail
+runescan=$1 runemap=$2 make_sample=$3 web=$4
+
+if ! command -v tmux >/dev/null; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+
+work=$(mktemp -d)
+socket="rune-screen-$$"
+# The terminal starts from a clean environment of its own, whatever the
+# caller's (CTest, CI, or a terminal of the user's).
+tmux_command=(env -i PATH=/usr/bin:/bin HOME="$work" TERM=xterm-256color LANG=C.UTF-8 tmux -u)
+tmux() { "${tmux_command[@]}" "$@"; }
+cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+cd "$work"
+"$make_sample" sample.exe
+printf 'H\r\nOpen File\r\n\xb6\x7d\xb1\xd2\xc0\xc9\xae\xd7\r\n' > DICTION.TXT
+head -c 100 /dev/zero > tiny.exe
+
+failures=0
+passes=0
+# Starts a shell in a fresh terminal of the given size and locale.
+start_terminal() { # COLUMNS ROWS LANG
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y "$2" \
+    "env -i PATH=/usr/bin:/bin LANG=$3 TERM=screen PS1='\$ ' bash --norc --noprofile"
+  tmux -L "$socket" set-option -g status off >/dev/null
+  tmux -L "$socket" resize-window -x "$1" -y "$2" 2>/dev/null || true
+  sleep 0.3
+}
+# Types the command, waits for it to end and for the prompt after it.
+run_in_terminal() { # COMMAND
+  tmux -L "$socket" send-keys -t 0 -l "cd '$work'; clear; $1; tmux -L $socket wait-for -S ran"
+  tmux -L "$socket" send-keys -t 0 Enter
+  timeout 60 "${tmux_command[@]}" -L "$socket" wait-for ran
+  sleep 0.3
+}
+capture() { tmux -L "$socket" capture-pane -p -t 0 "$@" | sed -e 's/[[:space:]]*$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+check() { # NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    echo "FAILED: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") || true
+  fi
+}
+row() { sed -n "$1p"; }
+
+banner() { # TOOL
+  echo
+  echo "    Glimmerand"
+  if [ "$1" = map ]; then
+    echo "    作者: Vesketh    版本: V.1.01 標準版"
+  else
+    echo "    作者: Vesketh    版本: V.1.0標準版"
+  fi
+  echo "        網址: $web"
+  echo
+  if [ "$1" = map ]; then echo "        執行檔字元尋找 & 字元翻譯 工具"; else echo "        執行檔字元尋找工具"; fi
+  echo
+  echo
+}
+
+# A translator run that finds words.
+start_terminal 80 25 C.UTF-8
+run_in_terminal "$runemap sample.exe out.dic"
+expected="$(banner map
+echo " 開始讀取 翻譯詞庫 [DICTION.TXT] ..."
+echo " 開始讀取 SAMPLE.EXE檔 . . ."
+echo " 開始搜尋字元 . . ."
+echo
+echo
+echo "目前已經找到 21 句字元"
+echo " 總共找到 21 句字元"
+echo " 程式執行完畢 !"
+echo '$')"
+check "translator screen" "$expected" "$(capture)"
+colours=$(tmux -L "$socket" capture-pane -p -e -t 0)
+check "title bar bright white on blue from column 1" "$(printf '\e[97m\e[44m    Glimmerand')" \
+  "$(printf '%s\n' "$colours" | row 2 | cut -c1-24)"
+check "text bright white on black" "$(printf '\e[97m    ')" "$(printf '%s\n' "$colours" | row 3 | cut -c1-9)"
+check "prompt in the terminal's own colours" "$(printf '\e[39m\e[49m$')" "$(printf '%s\n' "$colours" | row 17 | cut -c1-11)"
+check "cursor on the row after the done line" "16" "$(tmux -L "$socket" display -p -t 0 '#{cursor_y}')"
+
+# A finder run that finds words, one that finds none.
+run_in_terminal "$runescan sample.exe out.dic"
+expected="$(banner scan
+echo " 開始讀取 SAMPLE.EXE檔 . . ."
+echo "開始搜尋字元 . . ."
+echo
+echo
+echo
+echo "目前已經找到 13 句字元"
+echo "總共找到 13 句字元"
+echo "程式執行完畢 !"
+echo '$')"
+check "finder screen" "$expected" "$(capture)"
+
+run_in_terminal "$runescan tiny.exe out.dic"
+expected="$(banner scan
+echo " 開始讀取 TINY.EXE檔 . . ."
+echo "開始搜尋字元 . . ."
+echo "總共找到 0 句字元"
+echo "程式執行完畢 !"
+echo '$')"
+check "finder screen without words" "$expected" "$(capture)"
+
+# Usage end and failure end.
+run_in_terminal "$runemap"
+expected="$(banner map
+echo
+echo " 語法:"
+echo
+echo "  RUNEMAP   [EXE檔 或 DLL檔]   [字典檔]"
+echo '$')"
+check "usage screen" "$expected" "$(capture)"
+
+run_in_terminal "$runescan missing.exe out.dic"
+expected="$(banner scan
+echo " 開始讀取 MISSING.EXE檔 . . ."
+echo "ERROR :"
+echo "程 式 執 行 失 敗 !"
+echo '$')"
+check "failure screen" "$expected" "$(capture)"
+
+# A long input name wraps to the next row, "檔 . . ." after it.
+long=$(printf 'n%.0s' $(seq 71))
+cp tiny.exe "$long"
+run_in_terminal "$runescan $long out.dic"
+expected="$(banner scan
+echo " 開始讀取"
+echo "${long^^}檔 . . ."
+echo "開始搜尋字元 . . ."
+echo "總共找到 0 句字元"
+echo "程式執行完畢 !"
+echo '$')"
+check "long name screen" "$expected" "$(capture)"
+
+# Control bytes in a name are drawn as glyphs and do not drive the terminal.
+cp tiny.exe "$(printf 'a\033[2Jb\007.exe')"
+run_in_terminal "$runescan \$'a\\e[2Jb\\a.exe' out.dic"
+expected="$(banner scan
+echo " 開始讀取 A␛[2JB␇.EXE檔 . . ."
+echo "開始搜尋字元 . . ."
+echo "總共找到 0 句字元"
+echo "程式執行完畢 !"
+echo '$')"
+check "control bytes shown as glyphs" "$expected" "$(capture)"
+
+# A locale that is not UTF-8 gets question marks for the Chinese texts.
+start_terminal 80 25 C
+run_in_terminal "$runescan tiny.exe out.dic"
+expected="$(echo
+echo "    Glimmerand"
+echo "    ????: Vesketh    ????: V.1.0??????"
+echo "        ????: $web"
+echo
+echo "        ??????????????????"
+echo
+echo
+echo " ???????? TINY.EXE?? . . ."
+echo "???????????? . . ."
+echo "???????? 0 ??????"
+echo "???????????? !"
+echo '$')"
+check "ASCII locale screen" "$expected" "$(capture)"
+
+# A short, narrow terminal shows the rows up to the cursor, cut at its width.
+start_terminal 40 12 C.UTF-8
+run_in_terminal "$runemap sample.exe out.dic"
+expected="$(echo "        執行檔字元尋找 & 字元翻譯 工具"
+echo
+echo
+echo " 開始讀取 翻譯詞庫 [DICTION.TXT] ..."
+echo " 開始讀取 SAMPLE.EXE檔 . . ."
+echo " 開始搜尋字元 . . ."
+echo
+echo
+echo "目前已經找到 21 句字元"
+echo " 總共找到 21 句字元"
+echo " 程式執行完畢 !"
+echo '$')"
+check "short narrow terminal" "$expected" "$(capture)"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
