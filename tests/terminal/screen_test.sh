@@ -12,12 +12,16 @@ if ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d)
-socket="rune-screen-$$"
+sockets=()
+socket=
 # The terminal starts from a clean environment of its own, whatever the
 # caller's (CTest, CI, or a terminal of the user's).
 tmux_command=(env -i PATH=/usr/bin:/bin HOME="$work" TERM=xterm-256color LANG=C.UTF-8 tmux -u)
 tmux() { "${tmux_command[@]}" "$@"; }
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+cleanup() {
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 cd "$work"
 "$make_sample" sample.exe
@@ -28,19 +32,29 @@ failures=0
 passes=0
 # Starts a shell in a fresh terminal of the given size and locale.
 start_terminal() { # COLUMNS ROWS LANG
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  [ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true
+  # A server of its own for every terminal: a new one on the old socket
+  # could meet the old server still shutting down.
+  socket="rune-screen-$$-${#sockets[@]}"
+  sockets+=("$socket")
   tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y "$2" \
     "env -i PATH=/usr/bin:/bin LANG=$3 TERM=screen PS1='\$ ' bash --norc --noprofile"
   tmux -L "$socket" set-option -g status off >/dev/null
   tmux -L "$socket" resize-window -x "$1" -y "$2" 2>/dev/null || true
-  sleep 0.3
+  sleep 0.2
 }
 # Types the command, waits for it to end and for the prompt after it.
 run_in_terminal() { # COMMAND
   tmux -L "$socket" send-keys -t 0 -l "cd '$work'; clear; $1; tmux -L $socket wait-for -S ran"
   tmux -L "$socket" send-keys -t 0 Enter
   timeout 60 "${tmux_command[@]}" -L "$socket" wait-for ran
-  sleep 0.3
+  # Then the prompt: the row under the cursor starts with it.
+  for _ in $(seq 100); do
+    local y
+    y=$(tmux -L "$socket" display -p -t 0 '#{cursor_y}')
+    if tmux -L "$socket" capture-pane -p -t 0 | sed -n "$((y + 1))p" | grep -q '^\$'; then break; fi
+    sleep 0.05
+  done
 }
 capture() { tmux -L "$socket" capture-pane -p -t 0 "$@" | sed -e 's/[[:space:]]*$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
 check() { # NAME EXPECTED ACTUAL
