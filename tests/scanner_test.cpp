@@ -172,6 +172,22 @@ TEST(ScanFile, MatchesThePlainScannerAcrossBlockEdgesAndTheWindowEnd)
     }
 }
 
+TEST(ScanFile, MatchesThePlainScannerOnRealBinaries)
+{
+    // Machine code, tables and strings as real programs have them.
+    for (const char* path : {"/proc/self/exe", "/bin/sh", "/usr/bin/cmake"}) {
+        const std::string bytes = testing::read_file(path);
+        const std::vector<unsigned char> image(bytes.begin(), bytes.end());
+        for (const ScanParameters& parameters : {finder_scan, translator_scan}) {
+            Words words;
+            platform::File input = platform::open_for_reading(path);
+            scan_file(input, image.size(), parameters, [&](std::string_view word) { words.emplace_back(word); });
+            EXPECT_EQ(words, reference::scan_file_image(image, parameters.block_size, parameters.lowest_accepted))
+                << path;
+        }
+    }
+}
+
 TEST(ScanFile, WordsAcrossBlockEdgesStayWhole)
 {
     testing::TempDir dir;
