@@ -1,6 +1,8 @@
 #include "tool_run.hpp"
 
+#include "console_screens.hpp"
 #include "failure.hpp"
+#include "interrupt.hpp"
 #include "name_resolution.hpp"
 
 namespace rune {
@@ -35,8 +37,28 @@ DictionaryWriter start_dictionary(const std::string& dictionary_name, const std:
     return DictionaryWriter(path);
 }
 
-void report_total(Console& console, const messages::ToolTexts& texts, std::uint64_t counter)
+void scan_to_dictionary(Console& console, const messages::ToolTexts& texts, const ScanParameters& parameters,
+                        InputFile& input, DictionaryWriter& dictionary, const WordHandler& write_pair)
 {
+    console.print(texts.search_start, true);
+    console.present();
+
+    std::uint64_t counter = 0;
+    scan_file(
+        input.file, input.length, parameters,
+        [&](std::string_view word) {
+            write_pair(word);
+            ++counter;
+            show_progress(console, counter);
+            stop_if_interrupted();
+        },
+        [&] {
+            console.refresh();
+            stop_if_interrupted();
+        });
+
+    dictionary.close();
+    input.file.close();
     console.print(texts.total_before, false);
     console.print_number(counter, false);
     console.print(messages::total_after, true);

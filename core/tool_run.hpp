@@ -5,6 +5,7 @@
 #include "dictionary_writer.hpp"
 #include "messages.hpp"
 #include "platform.hpp"
+#include "scanner.hpp"
 
 #include <cstdint>
 #include <initializer_list>
@@ -28,7 +29,11 @@ InputFile open_input(Console& console, const std::string& input_name);
 DictionaryWriter start_dictionary(const std::string& dictionary_name, const std::string& input_name,
                                   std::initializer_list<platform::FileId> protected_files);
 
-// The total and done lines.
-void report_total(Console& console, const messages::ToolTexts& texts, std::uint64_t counter);
+// Prints the search start, scans the input and hands every word to
+// write_pair, which appends the word and its translation; counts the words
+// and shows the progress, stops at a word boundary when interrupted, then
+// closes both files and prints the total and done lines.
+void scan_to_dictionary(Console& console, const messages::ToolTexts& texts, const ScanParameters& parameters,
+                        InputFile& input, DictionaryWriter& dictionary, const WordHandler& write_pair);
 
 } // namespace rune
