@@ -96,6 +96,7 @@ echo "目前已經找到 21 句字元"
 echo " 總共找到 21 句字元"
 echo " 程式執行完畢 !"
 echo '$')"
+translator_screen=$expected
 check "translator screen" "$expected" "$(capture)"
 colours=$(tmux -L "$socket" capture-pane -p -e -t 0)
 check "title bar bright white on blue from column 1" "$(printf '\e[97m\e[44m    Glimmerand')" \
@@ -190,19 +191,8 @@ check "ASCII locale screen" "$expected" "$(capture)"
 # A short, narrow terminal shows the rows up to the cursor, cut at its width.
 start_terminal 40 12 C.UTF-8
 run_in_terminal "$runemap sample.exe out.dic"
-expected="$(echo "        執行檔字元尋找 & 字元翻譯 工具"
-echo
-echo
-echo " 開始讀取 翻譯詞庫 [DICTION.TXT] ..."
-echo " 開始讀取 SAMPLE.EXE檔 . . ."
-echo " 開始搜尋字元 . . ."
-echo
-echo
-echo "目前已經找到 21 句字元"
-echo " 總共找到 21 句字元"
-echo " 程式執行完畢 !"
-echo '$')"
-check "short narrow terminal" "$expected" "$(capture)"
+# Rows 6 to 17 of the full screen: the 12 rows that end with the prompt.
+check "short narrow terminal" "$(printf '%s\n' "$translator_screen" | sed -n 6,17p)" "$(capture)"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
