@@ -61,7 +61,9 @@ int decode_utf8(const unsigned char* bytes, int available, char32_t& code)
     return length;
 }
 
-bool is_big5_lead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+// Leads from A1h only: 81h to A0h would also be C1 controls (9Bh starts a
+// sequence) to a terminal that reads eight-bit controls.
+bool is_big5_lead(unsigned char byte) { return byte >= 0xA1 && byte <= 0xFE; }
 bool is_big5_trail(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE); }
 
 // A piece of a row as the terminal draws it: one glyph over `cells` cells.

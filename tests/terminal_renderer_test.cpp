@@ -60,6 +60,11 @@ TEST(TerminalRenderer, ControlBytesInANameAreDrawnAsVisibleGlyphs)
     const std::string ascii = draw(screen, Charset::ascii);
     EXPECT_NE(ascii.find("a?[31mb???"), std::string::npos);
     expect_only_own_sequences(ascii);
+    // In a Big5 terminal a C1 byte is no Big5 lead either.
+    Screen c1;
+    c1.print("\x9B" "2J\xA6\x72", false, TextKind::raw);
+    const std::string big5 = draw(c1, Charset::big5);
+    EXPECT_NE(big5.find("?2J\xA6\x72"), std::string::npos);
 }
 
 TEST(TerminalRenderer, Utf8NamesKeepTheirCharactersAndTheLayout)
