@@ -9,7 +9,7 @@
 
 namespace {
 
-void check_terminal_bytes(const std::string& out)
+void check_terminal_bytes(const std::string& out, bool eight_bit)
 {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto byte = static_cast<unsigned char>(out[i]);
@@ -20,6 +20,8 @@ void check_terminal_bytes(const std::string& out)
             if (end >= out.size() || (out[end] != 'H' && out[end] != 'J' && out[end] != 'm')) std::abort();
             i = end;
         } else if (byte < 0x20 || byte == 0x7F) {
+            std::abort();
+        } else if (eight_bit && byte >= 0x80 && byte <= 0xA0) { // C1 controls outside UTF-8
             std::abort();
         }
     }
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int r = 0; r < 3; ++r) {
         std::string out;
         renderers[r].finish(screen, sizes[r], out);
-        check_terminal_bytes(out);
+        check_terminal_bytes(out, r != 0);
     }
     return 0;
 }
