@@ -1,6 +1,7 @@
 // The built programs run as a user runs them, in a directory of their own,
 // with the exact bytes of their dictionary files and redirected output
 // compared against what the tools must produce.
+#include "expected_output.hpp"
 #include "fixtures.hpp"
 #include "tool_runner.hpp"
 
@@ -14,18 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::big5;
+using testing::failure_lines;
+using testing::header;
+using testing::line;
 using testing::put_utf16;
 using testing::read_file;
 using testing::run_tool;
+using testing::runemap;
+using testing::runescan;
 using testing::write_file;
 using Words = std::vector<std::string>;
 
-const std::string runescan = RUNESCAN_PATH;
-const std::string runemap = RUNEMAP_PATH;
-
 enum class Tool { finder, translator };
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 std::string banner(Tool tool)
 {
@@ -45,7 +46,6 @@ std::string reading_line(const std::string& name, bool name_on_next_row = false)
 }
 
 std::string master_line() { return line(big5(" 開始讀取 翻譯詞庫 [DICTION.TXT] ...")); }
-std::string failure_lines() { return line("ERROR :") + line(big5("程 式 執 行 失 敗 !")); }
 
 std::string usage(Tool tool)
 {
@@ -64,8 +64,6 @@ std::string search_and_total(Tool tool, std::size_t words)
     text += big5(lead + "總共找到") + " " + std::to_string(words) + " " + line(big5("句字元            "));
     return text + line(big5(lead + "程式執行完畢 !") + std::string(19, ' '));
 }
-
-std::string header(const std::string& input_name) { return line("Glimmerand-" + input_name + big5(" 字典檔")); }
 
 std::string pairs(const std::vector<std::pair<std::string, std::string>>& entries)
 {

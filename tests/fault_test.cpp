@@ -1,6 +1,7 @@
 // Faults, bad input and interruption, run on the built programs: the
 // executable and the master dictionary keep every byte, the dictionary file
 // keeps every pair written so far, and the failure end tells the user.
+#include "expected_output.hpp"
 #include "fixtures.hpp"
 #include "platform.hpp"
 #include "tool_runner.hpp"
@@ -20,21 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::big5;
+using testing::failure_lines;
+using testing::header;
 using testing::put_utf16;
 using testing::read_file;
 using testing::RunOptions;
+using testing::runemap;
+using testing::runescan;
 using testing::write_file;
-
-const std::string runescan = RUNESCAN_PATH;
-const std::string runemap = RUNEMAP_PATH;
-const std::string failure_lines = "ERROR :\r\n" + big5("程 式 執 行 失 敗 !") + "\r\n";
 
 bool ends_with(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
-
-std::string header(const std::string& name) { return "Glimmerand-" + name + big5(" 字典檔") + "\r\n"; }
 
 // Lines after the header, which must come in pairs of a word and its copy.
 std::vector<std::string> checked_pairs(const std::string& dictionary)
@@ -113,7 +112,7 @@ TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
         options.output = RunOptions::Output::pipe;
         const auto result = run(runescan, {input, "out.dic"}, options);
         EXPECT_EQ(result.status, 1) << input;
-        EXPECT_TRUE(ends_with(result.output, failure_lines)) << input;
+        EXPECT_TRUE(ends_with(result.output, failure_lines())) << input;
         EXPECT_EQ(result.output.find(big5("總共找到")), std::string::npos) << input;
         EXPECT_EQ(fs::file_size(at("OUT.DIC")), 10000u) << input;
     }
@@ -123,7 +122,7 @@ TEST_F(Faults, ANameTheFileSystemRefuses)
 {
     const auto result = run(runescan, {std::string(300, 'x'), "out.dic"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(ends_with(result.output, failure_lines));
+    EXPECT_TRUE(ends_with(result.output, failure_lines()));
     EXPECT_FALSE(fs::exists(at("OUT.DIC")));
 }
 
@@ -156,7 +155,7 @@ TEST_F(Faults, ACandidateTooLongFailsAndKeepsThePairsBefore)
     write_file(at("prog.exe"), image);
     const auto result = run(runescan, {"prog.exe", "out.dic"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(ends_with(result.output, big5("目前已經找到") + " 1 " + big5("句字元") + "\r\n" + failure_lines));
+    EXPECT_TRUE(ends_with(result.output, big5("目前已經找到") + " 1 " + big5("句字元") + "\r\n" + failure_lines()));
     EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Before\r\nBefore\r\n");
 }
 
@@ -173,7 +172,7 @@ TEST_F(Faults, MasterDeletedOrEmptiedBeforeTheFirstLookup)
         else fs::resize_file(at("DICTION.TXT"), 0);
         const auto result = tool.wait();
         EXPECT_EQ(result.status, 1) << deleted;
-        EXPECT_TRUE(ends_with(result.output, failure_lines)) << deleted;
+        EXPECT_TRUE(ends_with(result.output, failure_lines())) << deleted;
         EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Open\r\n") << deleted;
     }
 }
@@ -207,7 +206,7 @@ TEST_F(Faults, InterruptionEndsAtAWordBoundaryWithEveryPairWritten)
         ::kill(tool.pid(), signal_number);
         const auto result = tool.wait();
         EXPECT_EQ(result.status, 128 + signal_number);
-        EXPECT_TRUE(ends_with(result.output, failure_lines));
+        EXPECT_TRUE(ends_with(result.output, failure_lines()));
         const std::string dictionary = read_file(at("OUT.DIC"));
         EXPECT_EQ(dictionary.rfind(header("LONG.EXE"), 0), 0u);
         EXPECT_GE(checked_pairs(dictionary).size(), 4u);
