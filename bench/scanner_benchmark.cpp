@@ -1,5 +1,5 @@
 // The scanner alone on in-memory data, in bytes per second.
-#include "scanner.hpp"
+#include "core/scanner.hpp"
 
 #include <benchmark/benchmark.h>
 

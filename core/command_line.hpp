@@ -5,22 +5,34 @@
 
 namespace rune {
 
-// The command tail: the arguments joined with single blanks, leading blanks
-// removed, a-z turned into A-Z, ending at the first CR or NUL.
+// The command tail as typed: the arguments joined with single blanks,
+// leading blanks removed, ending at the first CR or NUL.
 std::string form_command_tail(int argc, const char* const* argv);
+
+// A name from the command line: upper-cased (a-z to A-Z, as shown and
+// written in the header) and as typed (for finding the file).
+struct CommandName {
+    std::string shown;
+    std::string typed;
+};
 
 struct CommandLine {
     enum class Outcome {
         run,           // both names are there
-        usage,         // the usage was asked for
+        usage,         // /? or /H: the usage screen
+        help,          // --help or -h: the usage screen and the English help
+        version,       // --version
         usage_missing, // no arguments at all: the usage is shown
         incomplete,    // one name only: nothing more is shown
     };
     Outcome outcome = Outcome::incomplete;
-    std::string input_name;
-    std::string dictionary_name;
+    CommandName input;
+    CommandName dictionary;
+    bool dictionary_cut = false; // the second argument was longer than the name may be
 };
 
-CommandLine split_command_tail(std::string_view tail);
+inline constexpr std::size_t longest_dictionary_name = 30;
+
+CommandLine split_command_tail(std::string_view typed_tail);
 
 } // namespace rune

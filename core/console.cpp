@@ -1,7 +1,7 @@
-#include "console.hpp"
+#include "core/console.hpp"
 
-#include "number_format.hpp"
-#include "platform.hpp"
+#include "core/number_format.hpp"
+#include "core/platform.hpp"
 
 namespace rune {
 
@@ -44,13 +44,19 @@ void Console::locate(int row, int column)
 
 void Console::set_colour(int foreground, int background) { screen_.set_colour(foreground, background); }
 
-void Console::print(std::string_view item, bool line_end, TextKind kind)
+void Console::print(std::string_view item, TextKind kind)
 {
-    screen_.print(item, line_end, kind);
+    screen_.print(item, kind);
     changed();
 }
 
-void Console::print_number(std::uint64_t value, bool line_end) { print(format_number(value), line_end); }
+void Console::print_line(std::string_view item, TextKind kind)
+{
+    screen_.print_line(item, kind);
+    changed();
+}
+
+void Console::print_number(std::uint64_t value) { print(format_number(value)); }
 
 void Console::tab(int column)
 {
@@ -90,14 +96,14 @@ void Console::draw()
     pending_ = false;
     if (output_ == Output::redirected) {
         std::string& bytes = screen_.transcript();
-        platform::write_standard_output(bytes.data(), bytes.size());
+        platform::write_standard_output(bytes);
         bytes.clear();
         return;
     }
     if (screen_.version() == drawn_version_ && screen_.row() == drawn_row_ && screen_.column() == drawn_column_) return;
     std::string out;
     renderer_->render(screen_, current_size(), out);
-    platform::write_standard_output(out.data(), out.size());
+    platform::write_standard_output(out);
     drawn_version_ = screen_.version();
     drawn_row_ = screen_.row();
     drawn_column_ = screen_.column();
@@ -111,7 +117,7 @@ void Console::finish()
     } else {
         std::string out;
         renderer_->finish(screen_, current_size(), out);
-        platform::write_standard_output(out.data(), out.size());
+        platform::write_standard_output(out);
     }
     finished_ = true;
 }

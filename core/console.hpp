@@ -1,8 +1,8 @@
 #pragma once
 // The console both tools print on. It keeps the screen model and shows it:
 // as bytes on a redirected standard output, or drawn on a terminal.
-#include "screen.hpp"
-#include "terminal_renderer.hpp"
+#include "core/screen.hpp"
+#include "core/terminal_renderer.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +25,10 @@ public:
     void clear();
     void locate(int row, int column);
     void set_colour(int foreground, int background);
-    void print(std::string_view item, bool line_end, TextKind kind = TextKind::big5);
-    void print_number(std::uint64_t value, bool line_end);
+    void print(std::string_view item, TextKind kind = TextKind::big5);
+    void print_line(std::string_view item = {}, TextKind kind = TextKind::big5);
+    // The number in the counter's format (sign place, digits, a blank).
+    void print_number(std::uint64_t value);
     void tab(int column);
 
     // Shows what is pending if a frame's time has passed since the last one:
@@ -40,6 +42,7 @@ public:
     void finish();
 
     const Screen& screen() const { return screen_; }
+    bool draws_on_terminal() const { return output_ == Output::terminal; }
 
 private:
     void changed();

@@ -1,6 +1,8 @@
-#include "dictionary_reader.hpp"
+#include "core/dictionary_reader.hpp"
 
-#include "failure.hpp"
+#include "core/dictionary_format.hpp"
+#include "core/failure.hpp"
+#include "core/interrupt.hpp"
 
 #include <bit>
 
@@ -8,12 +10,12 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace rune {
 
 namespace {
 constexpr std::size_t chunk_size = 64 * 1024;
-constexpr char end_of_file_mark = '\x1A';
+using dictionary_format::end_of_file_mark;
+using dictionary_format::longest_line;
 
 // The first CR, NUL or Ctrl-Z in [begin, end), or end.
 const char* find_line_break(const char* begin, const char* end)
@@ -33,16 +35,26 @@ const char* find_line_break(const char* begin, const char* end)
     while (at != end && *at != '\r' && *at != '\0' && *at != end_of_file_mark) ++at;
     return at;
 }
+
+[[noreturn]] void too_long(const std::string& name, std::size_t line)
+{
+    throw Failure("line " + std::to_string(line) + " of " + name + " is longer than " + std::to_string(longest_line) +
+                  " bytes");
+}
 } // namespace
 
-DictionaryReader::DictionaryReader(platform::File file) : file_(std::move(file)), buffer_(chunk_size, '\0') {}
+DictionaryReader::DictionaryReader(platform::File file)
+    : file_(std::move(file)), name_(file_.name()), buffer_(chunk_size, '\0')
+{
+}
 
-DictionaryReader::DictionaryReader(std::string_view bytes) : data_(bytes) {}
+DictionaryReader::DictionaryReader(std::string_view bytes, std::string name) : name_(std::move(name)), data_(bytes) {}
 
 bool DictionaryReader::fill()
 {
     if (position_ < data_.size()) return true;
     if (!file_.is_open()) return false;
+    stop_if_interrupted(); // a large master must not hold up a stop
     std::size_t got = platform::read_some(file_, buffer_.data(), buffer_.size());
     if (got == 0) {
         file_.close();
@@ -81,7 +93,13 @@ void DictionaryReader::read_line(std::string& line)
 void DictionaryReader::append_line(std::string& text)
 {
     const std::size_t line_start = text.size();
-    if (at_end()) throw Failure("reading past the end of a dictionary file");
+    if (at_end()) throw Failure("reading past the end of " + name_);
+    ++lines_read_;
+    last_line_ended_ = false;
+    // An LF is always data inside a line; the byte before a CR decides
+    // whether the CR ends the line (NULs, being dropped, do not count as bytes
+    // between them).
+    bool after_lf = false;
     for (;;) {
         if (!fill()) {
             ended_ = true;
@@ -92,8 +110,9 @@ void DictionaryReader::append_line(std::string& text)
         const char* end = data_.data() + data_.size();
         const char* stop = find_line_break(begin, end);
         if (text.size() - line_start + static_cast<std::size_t>(stop - begin) > longest_line)
-            throw Failure("a dictionary line is too long");
+            too_long(name_, lines_read_);
         text.append(begin, stop);
+        if (stop != begin) after_lf = stop[-1] == '\n';
         position_ += static_cast<std::size_t>(stop - begin);
         if (stop == end) continue;
         if (*stop == end_of_file_mark) {
@@ -102,8 +121,16 @@ void DictionaryReader::append_line(std::string& text)
         }
         ++position_;
         if (*stop == '\0') continue;
+        if (after_lf) { // LF CR: the CR is data too
+            if (text.size() - line_start + 1 > longest_line)
+                too_long(name_, lines_read_);
+            text.push_back('\r');
+            after_lf = false;
+            continue;
+        }
         // CR: an LF right after it belongs to this line end.
         if (peek() == '\n') ++position_;
+        last_line_ended_ = true;
         return;
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Reading a dictionary file line by line: CR or CR LF end a line, an LF of
-// its own is data, NUL bytes are dropped, Ctrl-Z ends the file, nothing is
-// trimmed, and a line may hold at most 32 766 bytes.
-#include "platform.hpp"
+// its own is data (and so is a CR right after such an LF), NUL bytes are
+// dropped, Ctrl-Z ends the file, nothing is trimmed, and a line may hold at
+// most 32 766 bytes.
+#include "core/platform.hpp"
 
 #include <cstddef>
 #include <string>
@@ -12,11 +13,10 @@ namespace rune {
 
 class DictionaryReader {
 public:
-    static constexpr std::size_t longest_line = 32766;
-
+    // Reads an open file in pieces; a stop signal ends a long read.
     explicit DictionaryReader(platform::File file);
-    // Reads from memory (tests and fuzzing).
-    explicit DictionaryReader(std::string_view bytes);
+    // Reads from memory (tests, fuzzing, a master held whole).
+    explicit DictionaryReader(std::string_view bytes, std::string name = "dictionary");
 
     // True when no further byte can be read: the physical end, or Ctrl-Z next.
     bool at_end();
@@ -26,16 +26,24 @@ public:
     void read_line(std::string& line);
     // The same, appended to what text already holds.
     void append_line(std::string& text);
+    // Lines read so far.
+    std::size_t lines_read() const { return lines_read_; }
+    // Whether the last line read ended with its line end (not with the end of the file).
+    bool last_line_ended() const { return last_line_ended_; }
+    const std::string& name() const { return name_; }
 
 private:
     bool fill();
     int peek();
 
     platform::File file_;
+    std::string name_;
     std::string buffer_;
     std::string_view data_;
     std::size_t position_ = 0;
     bool ended_ = false; // Ctrl-Z seen or physical end reached
+    std::size_t lines_read_ = 0;
+    bool last_line_ended_ = false;
 };
 
 } // namespace rune

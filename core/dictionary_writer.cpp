@@ -1,4 +1,8 @@
-#include "dictionary_writer.hpp"
+#include "core/dictionary_writer.hpp"
+
+#include "core/dictionary_format.hpp"
+#include "core/failure.hpp"
+#include "core/name_resolution.hpp"
 
 #include <algorithm>
 
@@ -6,31 +10,50 @@ namespace rune {
 
 namespace {
 constexpr std::size_t buffer_size = 64 * 1024;
-constexpr std::uint64_t end_of_file_search = 128;
-constexpr char end_of_file_mark = '\x1A';
-constexpr std::string_view line_end = "\r\n";
-} // namespace
 
-void create_dictionary(const std::string& path, std::string_view header)
+[[noreturn]] void refuse(const std::string& path, const std::string& why)
 {
-    platform::File file = platform::create_or_truncate(path);
-    std::string line(header);
-    line += line_end;
-    platform::write_all(file, line.data(), line.size());
-    file.close();
+    throw Failure("refusing to write " + path + ": " + why);
 }
 
-DictionaryWriter::DictionaryWriter(const std::string& path) : file_(platform::open_for_update(path))
+// A file that is not empty and does not begin like every dictionary of the
+// tools is someone's other file (an executable named by mistake, say).
+bool holds_something_else(const platform::File& file)
 {
-    // Writing continues at the end, or at a Ctrl-Z mark within the last 128 bytes.
-    const std::uint64_t length = platform::file_length(file_);
-    std::uint64_t start = length;
-    const std::uint64_t from = length > end_of_file_search ? length - end_of_file_search : 0;
-    std::string tail(static_cast<std::size_t>(length - from), '\0');
-    tail.resize(platform::read_at(file_, from, tail.data(), tail.size()));
-    if (std::size_t mark = tail.find(end_of_file_mark); mark != std::string::npos) start = from + mark;
-    platform::seek(file_, start);
+    const std::string start = dictionary_format::header_start();
+    std::string first(start.size(), '\0');
+    first.resize(platform::read_at(file, 0, first.data(), first.size()));
+    return !first.empty() && first != start;
+}
+} // namespace
+
+std::optional<ProtectedFile> existing_master()
+{
+    const std::string path = resolve_name(dictionary_format::master_file_name);
+    if (auto identity = platform::identity_of(path)) return ProtectedFile {*identity, "the master dictionary", path};
+    return std::nullopt;
+}
+
+DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view header,
+                                   const std::vector<ProtectedFile>& protected_files)
+    : file_(platform::open_for_writing(path))
+{
+    const platform::FileId identity = platform::identity(file_);
+    for (const ProtectedFile& file : protected_files)
+        if (file.identity == identity) refuse(path, "it is " + std::string(file.what) + " " + file.name);
+    // Devices such as /dev/null are written as they are.
+    regular_ = platform::kind(file_) == platform::FileKind::regular;
+    if (regular_) {
+        if (holds_something_else(file_))
+            refuse(path, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
+                             "\")");
+        if (!platform::lock_exclusively(file_)) refuse(path, "in use by another run");
+        platform::truncate(file_, 0);
+    }
     buffer_.reserve(buffer_size);
+    buffer_.append(header).append(dictionary_format::line_end);
+    pair_ends_.push_back(buffer_.size());
+    write_out(); // a full disk or a read-only file shows before the scan
 }
 
 DictionaryWriter::~DictionaryWriter()
@@ -45,18 +68,41 @@ DictionaryWriter::~DictionaryWriter()
 
 void DictionaryWriter::write_line(std::string_view text)
 {
-    buffer_.append(text);
-    buffer_.append(line_end);
+    buffer_.append(text).append(dictionary_format::line_end);
+    if (++lines_ % 2 == 0) pair_ends_.push_back(buffer_.size());
     if (buffer_.size() >= buffer_size) write_out();
 }
 
 void DictionaryWriter::write_out()
 {
-    // Clear before writing so a failed write is not retried by the destructor.
+    // Cleared before writing, so a failed write is not retried by the destructor.
     std::string pending;
     pending.swap(buffer_);
+    std::vector<std::size_t> pair_ends;
+    pair_ends.swap(pair_ends_);
     buffer_.reserve(buffer_size);
-    platform::write_all(file_, pending.data(), pending.size());
+    const std::uint64_t start = written_;
+    try {
+        platform::write_all(file_, pending.data(), pending.size());
+    } catch (const Failure&) {
+        // Keep only complete pairs: the part of the buffer that reached the
+        // file, back to its last pair end.
+        if (regular_) {
+            try {
+                const std::uint64_t length = platform::file_length(file_);
+                const std::uint64_t reached = length > start ? length - start : 0;
+                std::uint64_t keep = complete_;
+                for (std::size_t end : pair_ends)
+                    if (end <= reached) keep = start + end;
+                platform::truncate(file_, keep);
+            } catch (const Failure&) {
+                // The write failure is the one to report.
+            }
+        }
+        throw;
+    }
+    written_ += pending.size();
+    if (!pair_ends.empty()) complete_ = start + pair_ends.back();
 }
 
 void DictionaryWriter::close()

@@ -1,34 +1,56 @@
 #pragma once
-// Writing a dictionary file: a header line, then lines ending in CR LF.
-#include "platform.hpp"
+// Writing a dictionary file: opened once, checked on the open file, then a
+// header line and pairs of lines, each ending in CR LF.
+#include "core/platform.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rune {
 
-// Creates the file, or truncates it, writes the header line and closes it.
-void create_dictionary(const std::string& path, std::string_view header);
+// A file the dictionary must never be: the open input or the master.
+struct ProtectedFile {
+    platform::FileId identity;
+    std::string_view what; // "the input file", "the master dictionary"
+    std::string name;
+};
 
-// The dictionary file open for appending. Lines are buffered; close() writes
-// them out and reports any error. On the failure path the destructor writes
-// out what it holds and closes quietly, so the pairs written so far stay.
+// The master DICTION.TXT of the current directory, when there is one.
+std::optional<ProtectedFile> existing_master();
+
+// The dictionary file, open for the whole run. Lines are buffered; close()
+// writes them out and reports any error. A write that fails leaves the file
+// cut back to its last complete pair. On the failure path the destructor
+// writes out what it holds and closes quietly, so the pairs written so far
+// stay.
 class DictionaryWriter {
 public:
-    explicit DictionaryWriter(const std::string& path);
+    // Opens the file (created when missing, not truncated) and decides on
+    // the open file: it is none of the protected files, it is empty or a
+    // dictionary of these tools, and no other run holds it. Then truncates
+    // it and writes the header line. Any refusal leaves the file untouched.
+    DictionaryWriter(const std::string& path, std::string_view header, const std::vector<ProtectedFile>& protected_files);
     DictionaryWriter(const DictionaryWriter&) = delete;
     DictionaryWriter& operator=(const DictionaryWriter&) = delete;
     ~DictionaryWriter();
 
     void write_line(std::string_view text);
     void close();
+    const std::string& name() const { return file_.name(); }
 
 private:
     void write_out();
 
     platform::File file_;
+    bool regular_ = false;
     std::string buffer_;
+    std::uint64_t written_ = 0;          // bytes in the file before the buffer
+    std::uint64_t complete_ = 0;         // bytes in the file up to the last complete pair
+    std::uint64_t lines_ = 0;           // lines written after the header
+    std::vector<std::size_t> pair_ends_; // in the buffer, after each complete pair
 };
 
 } // namespace rune

@@ -1,15 +1,16 @@
 #pragma once
-#include "failure.hpp"
-#include "platform.hpp"
+#include "core/failure.hpp"
+#include "core/platform.hpp"
 
 namespace rune {
 
-// Ends the run through the error trap when SIGINT or SIGTERM has arrived;
-// called between words, so no pair is ever left half written.
+// Ends the run through the error trap when a stop signal has arrived;
+// called between words (and by long work that writes nothing), so no pair
+// is ever left half written.
 inline void stop_if_interrupted()
 {
     if (int signal_number = platform::pending_interrupt(); signal_number != 0)
-        throw Failure("interrupted", 128 + signal_number);
+        throw Failure("interrupted by " + platform::signal_name(signal_number), exit_signal_base + signal_number);
 }
 
 } // namespace rune

@@ -1,6 +1,6 @@
 #pragma once
 // The message catalogue: every text the two tools show, as Big5 bytes.
-#include "big5.hpp"
+#include "core/big5.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "number_format.hpp"
+#include "core/number_format.hpp"
 
 namespace rune {
 

@@ -1,11 +1,13 @@
 #pragma once
 // The small platform layer: every operating-system call of the tools goes
 // through these functions, so another platform only needs another
-// implementation file. Failures are thrown as rune::Failure.
+// implementation file. Failures are thrown as rune::Failure, with the name
+// of the file and the system's reason (in English) in the message.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rune::platform {
@@ -18,13 +20,16 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+enum class FileKind { regular, directory, device, other };
+
 // An open file; closed by its owner. close() reports errors, the destructor
 // closes quietly (used on the failure path, where an error is already known).
+// The name is the one the file was opened by, for messages.
 class File {
 public:
     File() = default;
-    explicit File(int handle) : handle_(handle) {}
-    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    File(int handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+    File(File&& other) noexcept : handle_(other.handle_), name_(std::move(other.name_)) { other.handle_ = -1; }
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -32,41 +37,66 @@ public:
 
     bool is_open() const { return handle_ >= 0; }
     int handle() const { return handle_; }
+    const std::string& name() const { return name_; }
     void close();
 
 private:
     int handle_ = -1;
+    std::string name_;
 };
 
 // Opening. Each throws a Failure when the name cannot be opened.
-File open_for_reading(const std::string& path);               // must exist
-File open_for_reading_or_create(const std::string& path);     // created empty if missing; never writable
-File create_or_truncate(const std::string& path);             // write only
-File open_for_update(const std::string& path);                // read and write, must exist
+// Read only; the name must exist. Never waits for a FIFO's writer.
+File open_for_reading(const std::string& path);
+// Read and write, created when missing, never truncated; a FIFO, socket or
+// directory is refused before anything is done to it.
+File open_for_writing(const std::string& path);
+// A new file with a unique name beginning with prefix, read and write; its
+// name is the File's name.
+File create_temporary(const std::string& prefix);
 
 std::uint64_t file_length(const File& file);
-bool is_regular_file(const File& file);
+FileKind kind(const File& file);
 FileId identity(const File& file);
 // Identity of whatever the path names (links followed); nothing when it names nothing.
 std::optional<FileId> identity_of(const std::string& path);
+
+// Takes the file for this process alone; false when another process holds it.
+bool lock_exclusively(const File& file);
+void truncate(const File& file, std::uint64_t length);
+// Flushes the file's data to the disk.
+void sync(const File& file);
+// Gives the file the access rights of another.
+void copy_permissions(const File& from, const File& to);
 
 // Reads up to size bytes at offset; returns fewer only at the end of the file.
 std::size_t read_at(const File& file, std::uint64_t offset, void* buffer, std::size_t size);
 // Sequential read; 0 at the end of the file.
 std::size_t read_some(const File& file, void* buffer, std::size_t size);
-// Moves the file position; files that cannot seek (pipes, devices) keep theirs.
-void seek(const File& file, std::uint64_t offset);
+// Writes at the file's position.
 void write_all(const File& file, const void* data, std::size_t size);
+
+void rename(const std::string& from, const std::string& to);
+// Removes a name; quiet when it cannot.
+void remove_quietly(const std::string& path);
 
 // Names in a directory, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> list_directory(const std::string& path);
 // Whether the path names anything (a dangling link counts).
 bool exists(const std::string& path);
 
+// Standard input, output and error that were closed at the start are opened
+// on the null device, so no file of the run takes their place.
+void protect_standard_streams();
+
 // Console side.
 bool standard_output_is_terminal();
-// Writes to standard output; errors (a closed output, a broken pipe) are ignored.
-void write_standard_output(const char* data, std::size_t size);
+bool standard_error_is_terminal();
+// Writes to standard output or error; errors (a closed output, a broken
+// pipe) are ignored, and once the run is asked to stop, a write that would
+// wait is given up.
+void write_standard_output(std::string_view bytes);
+void write_standard_error(std::string_view bytes);
 struct TerminalSize {
     int columns = 80;
     int rows = 25;
@@ -74,13 +104,20 @@ struct TerminalSize {
 std::optional<TerminalSize> terminal_size();
 // The character set of the user's locale as named by the environment ("UTF-8", "BIG5", ...).
 std::string locale_codeset();
+// An environment variable, empty when unset.
+std::string environment(const char* name);
 std::uint64_t monotonic_milliseconds();
 
-// Interruption: SIGINT and SIGTERM only raise a flag, read at word boundaries.
-// Also keeps a broken pipe or an exceeded file size limit from killing the
-// process, so those show up as write errors.
+// Interruption: SIGINT, SIGTERM, SIGHUP and SIGQUIT only raise a flag, read
+// at word boundaries (and by long work such as reading the master). Also
+// keeps a broken pipe or an exceeded file size limit from killing the
+// process, so those show up as write errors, and notes a SIGCONT.
 void install_signal_handlers();
 // The signal number that asked the run to stop, or 0.
 int pending_interrupt();
+// The name of a signal ("SIGINT").
+std::string signal_name(int signal_number);
+// True once after the process was continued (SIGCONT).
+bool take_continued();
 
 } // namespace rune::platform

@@ -1,4 +1,4 @@
-#include "screen.hpp"
+#include "core/screen.hpp"
 
 namespace rune {
 
@@ -49,15 +49,14 @@ void Screen::line_end()
 
 void Screen::put(unsigned char byte, TextKind kind)
 {
-    if (column_ > columns) next_row(); // the wrap adds no bytes to the transcript
     cells_[row_ - 1][column_ - 1] = Cell {byte, foreground_, background_, kind};
-    ++column_;
     ++version_;
+    if (++column_ > columns) next_row(); // the wrap adds no bytes to the transcript
 }
 
-void Screen::print(std::string_view item, bool line_end_after, TextKind kind)
+void Screen::print(std::string_view item, TextKind kind)
 {
-    const auto columns_left = static_cast<std::size_t>(columns - column_ + 1 < 0 ? 0 : columns - column_ + 1);
+    const auto columns_left = static_cast<std::size_t>(columns - column_ + 1);
     if ((item.size() > columns_left || item.size() > longest_fitted_item) && column_ != 1) line_end();
     for (char c : item) {
         auto byte = static_cast<unsigned char>(c);
@@ -72,7 +71,12 @@ void Screen::print(std::string_view item, bool line_end_after, TextKind kind)
             if (keep_transcript_) transcript_.push_back(c);
         }
     }
-    if (line_end_after) line_end();
+}
+
+void Screen::print_line(std::string_view item, TextKind kind)
+{
+    print(item, kind);
+    line_end();
 }
 
 void Screen::tab(int column)

@@ -36,14 +36,17 @@ public:
     void clear();
     void locate(int row, int column);
     void set_colour(int foreground, int background);
-    void print(std::string_view item, bool line_end, TextKind kind = TextKind::big5);
+    // Prints an item: the fit rule, then its bytes (TAB to the next stop, CR
+    // and LF as line ends); print_line adds a line end.
+    void print(std::string_view item, TextKind kind = TextKind::big5);
+    void print_line(std::string_view item = {}, TextKind kind = TextKind::big5);
     void tab(int column);
     void line_end();
 
     const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
     int row() const { return row_; }
-    // The column the next byte goes to; 81 after a byte in column 80, until
-    // the next byte wraps or a line end comes.
+    // The column the next byte goes to, 1 to 80: a byte in column 80 moves
+    // the cursor to column 1 of the next row at once.
     int column() const { return column_; }
     // Bumped by every change of a cell, so a renderer can skip unchanged frames.
     std::uint64_t version() const { return version_; }

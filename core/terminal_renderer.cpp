@@ -1,6 +1,6 @@
-#include "terminal_renderer.hpp"
+#include "core/terminal_renderer.hpp"
 
-#include "big5.hpp"
+#include "core/big5.hpp"
 
 #include <algorithm>
 

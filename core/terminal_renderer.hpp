@@ -3,8 +3,8 @@
 // Big5 texts are shown in the terminal's own character set; control bytes
 // are drawn as visible glyphs and never sent raw, so a file name cannot
 // drive the user's terminal.
-#include "platform.hpp"
-#include "screen.hpp"
+#include "core/platform.hpp"
+#include "core/screen.hpp"
 
 #include <array>
 #include <string>

@@ -1,19 +1,41 @@
-#include "finder_run.hpp"
+#include "finder/finder_run.hpp"
 
-#include "messages.hpp"
-#include "scanner.hpp"
-#include "tool_run.hpp"
+#include "core/dictionary_format.hpp"
+#include "core/dictionary_writer.hpp"
+#include "core/input_file.hpp"
+#include "core/messages.hpp"
+#include "core/name_resolution.hpp"
+#include "core/screens.hpp"
+#include "core/word_scan.hpp"
+#include "core/word_tally.hpp"
 
 namespace rune {
 
-void run_finder(Console& console, const std::string& input_name, const std::string& dictionary_name)
+void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& line)
 {
-    InputFile input = open_input(console, input_name);
-    DictionaryWriter dictionary = start_dictionary(dictionary_name, input_name, {input.identity});
-    scan_to_dictionary(console, messages::finder, finder_scan, input, dictionary, [&](std::string_view word) {
+    show_reading(console, line.input.shown);
+    InputFile input = open_input(line.input.typed);
+
+    // An existing master is never overwritten; where there is none, this is
+    // how a first one is made.
+    std::vector<ProtectedFile> protected_files {{input.identity, "the input file", input.file.name()}};
+    if (auto master = existing_master()) protected_files.push_back(*master);
+    DictionaryWriter dictionary(resolve_name(line.dictionary.typed), dictionary_format::header(line.input.shown),
+                                protected_files);
+
+    show_search_start(console, messages::finder);
+    WordTally tally;
+    const std::uint64_t pairs = scan_words(console, finder_scan, input, [&](std::string_view word) {
         dictionary.write_line(word);
         dictionary.write_line(word);
+        tally.add(word);
     });
+    dictionary.close();
+    input.file.close();
+
+    show_totals(console, messages::finder, pairs);
+    diagnostics.say(std::to_string(pairs) + " pairs written to " + dictionary.name() + ", " +
+                    std::to_string(tally.different()) + " different words");
 }
 
 } // namespace rune

@@ -1,6 +1,7 @@
 // The command line on any arguments (the input split at newlines): the names
 // obey the forming rules whatever the bytes.
-#include "command_line.hpp"
+#include "core/ascii.hpp"
+#include "core/command_line.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -24,14 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string tail = rune::form_command_tail(static_cast<int>(argv.size()), argv.data());
     for (char c : tail)
-        if ((c >= 'a' && c <= 'z') || c == '\r' || c == '\0') std::abort();
+        if (c == '\r' || c == '\0') std::abort();
     if (!tail.empty() && tail.front() == ' ') std::abort();
 
     const rune::CommandLine line = rune::split_command_tail(tail);
-    if (line.dictionary_name.size() > 30) std::abort();
-    if (line.input_name.find(' ') != std::string::npos) std::abort();
+    for (const rune::CommandName* name : {&line.input, &line.dictionary}) {
+        for (char c : name->shown)
+            if (c >= 'a' && c <= 'z') std::abort();
+        if (rune::ascii::upper(name->typed) != name->shown) std::abort();
+    }
+    if (line.dictionary.shown.size() > rune::longest_dictionary_name) std::abort();
+    if (line.input.shown.find(' ') != std::string::npos) std::abort();
     if (line.outcome == rune::CommandLine::Outcome::run &&
-        (line.input_name.empty() || line.dictionary_name.empty() || line.dictionary_name.front() == ' '))
+        (line.input.shown.empty() || line.dictionary.shown.empty() || line.dictionary.shown.front() == ' '))
         std::abort();
     return 0;
 }

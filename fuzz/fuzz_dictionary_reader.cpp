@@ -1,8 +1,8 @@
 // The dictionary reader on any bytes: it either fails cleanly or gives lines
 // that hold no CR, NUL or Ctrl-Z and fit the line limit; reading in pieces
 // from a file must give the same as from memory.
-#include "dictionary_reader.hpp"
-#include "failure.hpp"
+#include "core/dictionary_reader.hpp"
+#include "core/failure.hpp"
 
 #include <cstdlib>
 #include <string>

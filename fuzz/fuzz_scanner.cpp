@@ -1,8 +1,8 @@
 // The fast scanner against the plain pair-by-pair scanner: the first bytes
 // choose the tool's accepted range and how the stream is cut into pieces.
-#include "failure.hpp"
-#include "reference_scanner.hpp"
-#include "scanner.hpp"
+#include "core/failure.hpp"
+#include "tests/reference_scanner.hpp"
+#include "core/scanner.hpp"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 // The screen model and the terminal renderer driven by any sequence of
 // operations: the cursor stays on the screen, and what is sent to the
 // terminal holds no control byte but the renderer's own CSI sequences.
-#include "screen.hpp"
-#include "terminal_renderer.hpp"
+#include "core/screen.hpp"
+#include "core/terminal_renderer.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -53,13 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t length = next();
             if (flags & 4) length *= 3;
             length = std::min(length, size - i);
-            screen.print(std::string_view(reinterpret_cast<const char*>(data + i), length), (flags & 1) != 0,
-                         (flags & 2) ? rune::TextKind::raw : rune::TextKind::big5);
+            const std::string_view item(reinterpret_cast<const char*>(data + i), length);
+            const rune::TextKind kind = (flags & 2) ? rune::TextKind::raw : rune::TextKind::big5;
+            if (flags & 1) screen.print_line(item, kind);
+            else screen.print(item, kind);
             i += length;
         }
         }
         if (screen.row() < 1 || screen.row() > rune::Screen::text_rows || screen.column() < 1 ||
-            screen.column() > rune::Screen::columns + 1)
+            screen.column() > rune::Screen::columns)
             std::abort();
     }
     const rune::platform::TerminalSize sizes[] = {{80, 25}, {37, 9}, {132, 50}};

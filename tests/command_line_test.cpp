@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "core/command_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,25 @@ CommandLine split(std::vector<const char*> arguments)
     return split_command_tail(form_command_tail(static_cast<int>(arguments.size()), arguments.data()));
 }
 
-TEST(CommandTail, JoinsWithBlanksUpperCasesAndEndsAtCarriageReturn)
+TEST(CommandTail, JoinsWithBlanksAndEndsAtCarriageReturn)
 {
     const char* arguments[] = {"runescan", "  a.exe", "b\xE9.txt", "x\ry", "z"};
-    EXPECT_EQ(form_command_tail(5, arguments), "A.EXE B\xE9.TXT X");
+    EXPECT_EQ(form_command_tail(5, arguments), "a.exe b\xE9.txt x");
     const std::string long_argument(200, 'b');
     const char* long_tail[] = {"runescan", "a", long_argument.c_str()};
     EXPECT_EQ(form_command_tail(3, long_tail).size(), 202u); // not cut at 126 bytes
 }
 
 struct SplitCase {
+    const char* name;
     std::vector<const char*> arguments;
     Outcome outcome;
     std::string input;
     std::string dictionary;
+    bool cut = false;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandSplit : public ::testing::TestWithParam<SplitCase> {};
 
@@ -38,31 +42,49 @@ TEST_P(CommandSplit, GivesTheNamesOrTheEnd)
     const SplitCase& c = GetParam();
     const CommandLine line = split(c.arguments);
     EXPECT_EQ(line.outcome, c.outcome);
-    EXPECT_EQ(line.input_name, c.input);
-    EXPECT_EQ(line.dictionary_name, c.dictionary);
+    EXPECT_EQ(line.input.shown, c.input);
+    EXPECT_EQ(line.dictionary.shown, c.dictionary);
+    EXPECT_EQ(line.dictionary_cut, c.cut);
+    // The typed forms are the same bytes before upper-casing.
+    EXPECT_EQ(line.input.typed.size(), line.input.shown.size());
+    EXPECT_EQ(line.dictionary.typed.size(), line.dictionary.shown.size());
+}
+
+TEST(CommandSplit, KeepsTheNamesAsTyped)
+{
+    const CommandLine line = split({"Sub/Note.exe", "Out.dic"});
+    EXPECT_EQ(line.input.typed, "Sub/Note.exe");
+    EXPECT_EQ(line.input.shown, "SUB/NOTE.EXE");
+    EXPECT_EQ(line.dictionary.typed, "Out.dic");
+    EXPECT_EQ(line.dictionary.shown, "OUT.DIC");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandSplit,
     ::testing::Values(
-        SplitCase {{"a.exe", "b.txt"}, Outcome::run, "A.EXE", "B.TXT"},
-        SplitCase {{"a.exe", " b.txt"}, Outcome::run, "A.EXE", "B.TXT"},          // two blanks between
-        SplitCase {{"a.exe", "b.txt", "extra"}, Outcome::run, "A.EXE", "B.TXT EXTRA"},
-        SplitCase {{"a.exe", "b.txt "}, Outcome::run, "A.EXE", "B.TXT "},         // trailing blanks stay
-        SplitCase {{"a.exe", "0123456789012345678901234567890123456789"}, Outcome::run, "A.EXE",
+        SplitCase {"two_names", {"a.exe", "b.txt"}, Outcome::run, "A.EXE", "B.TXT"},
+        SplitCase {"two_blanks_between", {"a.exe", " b.txt"}, Outcome::run, "A.EXE", "B.TXT"},
+        SplitCase {"third_argument_joins_the_dictionary", {"a.exe", "b.txt", "extra"}, Outcome::run, "A.EXE", "B.TXT EXTRA"},
+        SplitCase {"trailing_blanks_stay", {"a.exe", "b.txt "}, Outcome::run, "A.EXE", "B.TXT "},
+        SplitCase {"dictionary_cut_to_30_bytes", {"a.exe", "0123456789012345678901234567890123456789"}, Outcome::run,
+                   "A.EXE", "012345678901234567890123456789", true},
+        SplitCase {"exactly_30_bytes_is_not_cut", {"a.exe", "012345678901234567890123456789"}, Outcome::run, "A.EXE",
                    "012345678901234567890123456789"},
-        SplitCase {{"/H", "x"}, Outcome::run, "/H", "X"},
-        SplitCase {{}, Outcome::usage_missing, "", ""},
-        SplitCase {{"   "}, Outcome::usage_missing, "", ""},
-        SplitCase {{"/h"}, Outcome::usage, "", ""},
-        SplitCase {{"/?"}, Outcome::usage, "", ""},
-        SplitCase {{"--Help"}, Outcome::usage, "", ""},
-        SplitCase {{"-h"}, Outcome::usage, "", ""},
-        SplitCase {{"/? "}, Outcome::incomplete, "/?", ""},                      // not the whole tail
-        SplitCase {{"a.exe"}, Outcome::incomplete, "", ""},
-        SplitCase {{"a.exe", "  "}, Outcome::incomplete, "A.EXE", ""},
+        SplitCase {"slash_h_with_a_second_name_is_a_name", {"/H", "x"}, Outcome::run, "/H", "X"},
+        SplitCase {"no_arguments", {}, Outcome::usage_missing, "", ""},
+        SplitCase {"blanks_only", {"   "}, Outcome::usage_missing, "", ""},
+        SplitCase {"slash_h", {"/h"}, Outcome::usage, "", ""},
+        SplitCase {"slash_question_mark", {"/?"}, Outcome::usage, "", ""},
+        SplitCase {"long_help", {"--Help"}, Outcome::help, "", ""},
+        SplitCase {"short_help", {"-h"}, Outcome::help, "", ""},
+        SplitCase {"version", {"--version"}, Outcome::version, "", ""},
+        SplitCase {"usage_request_with_a_blank_is_not_one", {"/? "}, Outcome::incomplete, "/?", ""},
+        SplitCase {"one_name", {"a.exe"}, Outcome::incomplete, "", ""},
+        SplitCase {"one_name_and_blanks", {"a.exe", "  "}, Outcome::incomplete, "A.EXE", ""},
         // The 30 bytes after the first blank are all blanks: no dictionary name.
-        SplitCase {{"a.exe", "                              b"}, Outcome::incomplete, "A.EXE", ""}));
+        SplitCase {"thirty_blanks_then_a_name", {"a.exe", "                              b"}, Outcome::incomplete,
+                   "A.EXE", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace rune

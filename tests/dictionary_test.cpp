@@ -1,7 +1,8 @@
-#include "dictionary_reader.hpp"
-#include "dictionary_writer.hpp"
-#include "failure.hpp"
-#include "fixtures.hpp"
+#include "core/dictionary_format.hpp"
+#include "core/dictionary_reader.hpp"
+#include "core/dictionary_writer.hpp"
+#include "core/failure.hpp"
+#include "tests/fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ struct ReadCase {
     Lines lines;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class DictionaryReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(DictionaryReading, SplitsLinesByTheReadingRules)
@@ -39,8 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase {"cr_alone", "H\rOpen\rx", {"H", "Open", "x"}},
         ReadCase {"cr_cr_lf_gives_an_empty_line", "a\r\r\nb", {"a", "", "b"}},
         ReadCase {"trailing_empty_line", "a\r\n\r\n", {"a", ""}},
-        ReadCase {"lf_alone_is_data", "a\nb\n\rc", {"a\nb\n", "c"}},
-        ReadCase {"lf_cr_is_data_then_cr_ends", "a\n\r\nb", {"a\n", "b"}},
+        ReadCase {"lf_alone_is_data", "a\nb\n", {"a\nb\n"}},
+        ReadCase {"lf_cr_is_data", "a\n\rb\r\nc", {"a\n\rb", "c"}},
+        ReadCase {"lf_cr_lf_is_data_too", "a\n\r\nb", {"a\n\r\nb"}},
+        ReadCase {"lf_cr_then_cr_ends", "a\n\r\r\nb", {"a\n\r", "b"}},
+        ReadCase {"lf_nul_cr_is_data", "a\n\0\rb\r"s, {"a\n\rb"}},
+        ReadCase {"cr_lf_cr_is_two_line_ends", "a\r\n\rb", {"a", "", "b"}},
         ReadCase {"nul_bytes_dropped", "O\0p\0en\r\n\0"s, {"Open", ""}},
         ReadCase {"ctrl_z_ends_the_file", "a\r\nb\x1A\r\nc\r\n", {"a", "b"}},
         ReadCase {"ctrl_z_right_after_a_line", "a\r\n\x1A" "b", {"a"}},
@@ -64,6 +71,19 @@ TEST(DictionaryReader, LinesUpTo32766BytesOnly)
     EXPECT_EQ(read_all(std::string(40000, '\0') + longest), Lines {longest}); // NULs do not count
     EXPECT_THROW(read_all(longest + "y"), Failure);
     EXPECT_THROW(read_all("a\n" + std::string(32765, 'b')), Failure); // LF-only lines run together
+    // A CR that is data counts toward the limit.
+    EXPECT_EQ(read_all(std::string(32764, 'x') + "\n\r\r\n"), Lines {std::string(32764, 'x') + "\n\r"});
+    EXPECT_THROW(read_all(std::string(32765, 'x') + "\n\r\r\n"), Failure);
+}
+
+TEST(DictionaryReader, TellsWhetherTheLastLineEnded)
+{
+    for (const auto& [bytes, ended] : {std::pair {"H\r\nOpen\r\n", true}, std::pair {"H\r\nOpen", false},
+                                       std::pair {"H\r", true}, std::pair {"H\n\r", false}}) {
+        DictionaryReader reader(std::string_view {bytes});
+        while (!reader.at_end()) reader.read_line();
+        EXPECT_EQ(reader.last_line_ended(), ended) << bytes;
+    }
 }
 
 TEST(DictionaryReader, ReadsFilesInPiecesLikeMemory)
@@ -79,49 +99,57 @@ TEST(DictionaryReader, ReadsFilesInPiecesLikeMemory)
     EXPECT_EQ(lines.size(), 20000u);
 }
 
-TEST(DictionaryWriter, HeaderThenLinesWithCrLfAndReadBackAsPairs)
+class DictionaryWriting : public ::testing::Test {
+protected:
+    std::string path(std::string_view name) const { return (dir_ / name).string(); }
+    testing::TempDir dir_;
+};
+
+TEST_F(DictionaryWriting, ReplacesAnEarlierDictionaryWithHeaderAndPairs)
 {
-    testing::TempDir dir;
-    const std::string path = (dir / "out.dic").string();
-    testing::write_file(path, "old content that must go");
-    create_dictionary(path, "Header");
+    testing::write_file(path("out.dic"), dictionary_format::header("OLD.EXE") + "old pairs that must go\r\n");
     {
-        DictionaryWriter writer(path);
+        DictionaryWriter writer(path("out.dic"), "Header", {});
         writer.write_line("Open File");
         writer.write_line("Open File");
         writer.close();
     }
-    EXPECT_EQ(testing::read_file(path), "Header\r\nOpen File\r\nOpen File\r\n");
-    EXPECT_EQ(read_all(testing::read_file(path)), (Lines {"Header", "Open File", "Open File"}));
+    EXPECT_EQ(testing::read_file(path("out.dic")), "Header\r\nOpen File\r\nOpen File\r\n");
+    EXPECT_EQ(read_all(testing::read_file(path("out.dic"))), (Lines {"Header", "Open File", "Open File"}));
 }
 
-TEST(DictionaryWriter, AppendingStartsAtACtrlZInTheLast128Bytes)
+TEST_F(DictionaryWriting, ACtrlZInTheHeaderIsData)
 {
-    testing::TempDir dir;
-    const std::string path = (dir / "out.dic").string();
-    testing::write_file(path, std::string(200, 'a') + "\x1A" + "tail\x1A");
     {
-        DictionaryWriter writer(path);
-        writer.write_line("x");
-        writer.close();
-    }
-    // Written over the mark; what lay after it stays.
-    EXPECT_EQ(testing::read_file(path), std::string(200, 'a') + "x\r\nil\x1A");
-    // A mark further back than 128 bytes is left alone.
-    testing::write_file(path, "\x1A" + std::string(200, 'b'));
-    {
-        DictionaryWriter writer(path);
-        writer.write_line("y");
+        DictionaryWriter writer(path("out.dic"), "Glimmerand-A\x1A.EXE", {});
+        writer.write_line("Word");
+        writer.write_line("Word");
     } // the destructor writes out what it holds
-    EXPECT_EQ(testing::read_file(path), "\x1A" + std::string(200, 'b') + "y\r\n");
+    EXPECT_EQ(testing::read_file(path("out.dic")), "Glimmerand-A\x1A.EXE\r\nWord\r\nWord\r\n");
 }
 
-TEST(DictionaryWriter, DiskFullIsAFailureAtCreateOrClose)
+TEST_F(DictionaryWriting, RefusesOtherFilesAndLeavesThemAlone)
 {
-    EXPECT_THROW(create_dictionary("/dev/full", "Header"), Failure);
-    DictionaryWriter writer("/dev/full");
-    writer.write_line("word");
-    EXPECT_THROW(writer.close(), Failure);
+    const std::string executable = "MZ\x90\0 an executable";
+    testing::write_file(path("prog.exe"), executable);
+    EXPECT_THROW(DictionaryWriter(path("prog.exe"), "Header", {}), Failure);
+    testing::write_file(path("master.txt"), dictionary_format::header("X"));
+    const platform::FileId other = *platform::identity_of(path("master.txt"));
+    EXPECT_THROW(DictionaryWriter(path("master.txt"), "Header", {{other, "the master dictionary", "M"}}), Failure);
+    EXPECT_EQ(testing::read_file(path("prog.exe")), executable);
+    EXPECT_EQ(testing::read_file(path("master.txt")), dictionary_format::header("X"));
+}
+
+TEST_F(DictionaryWriting, ASecondWriterOfTheSameFileIsRefused)
+{
+    DictionaryWriter first(path("out.dic"), "Header", {});
+    EXPECT_THROW(DictionaryWriter(path("out.dic"), "Header", {}), Failure);
+}
+
+TEST_F(DictionaryWriting, DiskFullIsAFailureAtTheHeader)
+{
+    // The header is written at once, so a full disk shows before the scan.
+    EXPECT_THROW(DictionaryWriter("/dev/full", "Header", {}), Failure);
 }
 
 } // namespace

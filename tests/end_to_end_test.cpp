@@ -1,9 +1,7 @@
 // The built programs run as a user runs them, in a directory of their own,
 // with the exact bytes of their dictionary files and redirected output
 // compared against what the tools must produce.
-#include "expected_output.hpp"
-#include "fixtures.hpp"
-#include "tool_runner.hpp"
+#include "tests/expected_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,15 @@ namespace rune {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::banner;
 using testing::big5;
+using testing::finder_pairs;
+using testing::master_line;
+using testing::pairs;
+using testing::reading_line;
+using testing::search_and_total;
+using testing::Tool;
+using testing::usage;
 using testing::failure_lines;
 using testing::header;
 using testing::line;
@@ -25,59 +31,6 @@ using testing::runemap;
 using testing::runescan;
 using testing::write_file;
 using Words = std::vector<std::string>;
-
-enum class Tool { finder, translator };
-
-std::string banner(Tool tool)
-{
-    const bool finder = tool == Tool::finder;
-    std::string web = "\t";
-    web += big5("網址: ") + RUNE_WEB_ADDRESS + "      ";
-    std::string text = "\r\n";
-    return text + line("    Glimmerand" + std::string(finder ? 30 : 50, ' ')) + big5("    作者: Vesketh") +
-           line(big5(finder ? "    版本: V.1.0標準版" : "    版本: V.1.01 標準版")) + line(web) + line("") +
-           line(big5(finder ? "        執行檔字元尋找工具" : "        執行檔字元尋找 & 字元翻譯 工具")) + line("") +
-           line("");
-}
-
-std::string reading_line(const std::string& name, bool name_on_next_row = false)
-{
-    return big5(" 開始讀取 ") + (name_on_next_row ? "\r\n" : "") + name + line(big5("檔 . . ."));
-}
-
-std::string master_line() { return line(big5(" 開始讀取 翻譯詞庫 [DICTION.TXT] ...")); }
-
-std::string usage(Tool tool)
-{
-    return line("") + line(big5(" 語法:")) + line("") +
-           line(big5(tool == Tool::finder ? "  RUNESCAN   [EXE檔 或 DLL檔]   [字典檔]"
-                                          : "  RUNEMAP   [EXE檔 或 DLL檔]   [字典檔]"));
-}
-
-// Search start, a progress line per word, total and done lines.
-std::string search_and_total(Tool tool, std::size_t words)
-{
-    const std::string lead = tool == Tool::finder ? "" : " ";
-    std::string text = line(big5(lead + "開始搜尋字元 . . . "));
-    for (std::size_t i = 1; i <= words; ++i)
-        text += big5("目前已經找到") + " " + std::to_string(i) + " " + line(big5("句字元"));
-    text += big5(lead + "總共找到") + " " + std::to_string(words) + " " + line(big5("句字元            "));
-    return text + line(big5(lead + "程式執行完畢 !") + std::string(19, ' '));
-}
-
-std::string pairs(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    std::string text;
-    for (const auto& [word, translation] : entries) text += line(word) + line(translation);
-    return text;
-}
-
-std::string finder_pairs(const Words& words)
-{
-    std::string text;
-    for (const std::string& word : words) text += line(word) + line(word);
-    return text;
-}
 
 // An executable whose words sit at known places: phrases, merged short
 // pieces, the wordlike flag, odd offsets and words across the block edges
@@ -103,16 +56,7 @@ std::vector<unsigned char> known_executable()
 const Words finder_words {"Open File", "OKCancel", "Odd Offset", "1234Save", "5678", "Hello", "Edges"};
 const Words translator_words {"Open", "File", "OKCancel", "OddOffset", "1234Save", "5678", "Hello", "Edges"};
 
-class EndToEnd : public ::testing::Test {
-protected:
-    fs::path at(std::string_view name) const { return dir_ / name; }
-    testing::RunResult run(const std::string& program, const std::vector<std::string>& arguments) const
-    {
-        return run_tool(program, arguments, dir_.path());
-    }
-
-    testing::TempDir dir_;
-};
+using EndToEnd = testing::ProgramTest;
 
 TEST_F(EndToEnd, FinderWritesEveryWordTwice)
 {
@@ -180,90 +124,35 @@ struct CommandCase {
     std::vector<std::string> arguments;
     int status;
     bool usage;
+    bool help = false; // the English help after the usage screen
 };
 
 TEST_F(EndToEnd, CommandLinesThatDoNotRunTheTool)
 {
     for (const CommandCase& c : {CommandCase {{}, 2, true}, CommandCase {{"/h"}, 0, true}, CommandCase {{"/?"}, 0, true},
-                                 CommandCase {{"--help"}, 0, true}, CommandCase {{"-H"}, 0, true},
+                                 CommandCase {{"--help"}, 0, true, true}, CommandCase {{"-H"}, 0, true, true},
                                  CommandCase {{"a.exe"}, 2, false}, CommandCase {{"a.exe", "   "}, 2, false},
                                  CommandCase {{"/?", ""}, 2, false}}) {
         for (Tool tool : {Tool::finder, Tool::translator}) {
             const auto result = run(tool == Tool::finder ? runescan : runemap, c.arguments);
             EXPECT_EQ(result.status, c.status) << ::testing::PrintToString(c.arguments);
-            EXPECT_EQ(result.output, banner(tool) + (c.usage ? usage(tool) : ""))
-                << ::testing::PrintToString(c.arguments);
+            const std::string screen = banner(tool) + (c.usage ? usage(tool) : "");
+            EXPECT_EQ(result.output.substr(0, screen.size()), screen) << ::testing::PrintToString(c.arguments);
+            const std::string help = result.output.substr(std::min(screen.size(), result.output.size()));
+            if (c.help) {
+                const std::string program = tool == Tool::finder ? "runescan" : "runemap";
+                EXPECT_EQ(help.rfind("\n" + program + " EXE-or-DLL DICTIONARY\n", 0), 0u) << help;
+                EXPECT_NE(help.find("Exit status: 0 done"), std::string::npos);
+                EXPECT_NE(help.find("More: man " + program), std::string::npos);
+            } else {
+                EXPECT_EQ(help, "") << ::testing::PrintToString(c.arguments);
+            }
         }
     }
     EXPECT_TRUE(fs::is_empty(dir_.path())); // nothing created
-}
-
-TEST_F(EndToEnd, MissingInputIsCreatedEmptyAndFails)
-{
-    const auto result = run(runescan, {"absent.exe", "out.dic"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, banner(Tool::finder) + reading_line("ABSENT.EXE") + failure_lines());
-    EXPECT_TRUE(fs::exists(at("ABSENT.EXE")));
-    EXPECT_EQ(fs::file_size(at("ABSENT.EXE")), 0u);
-    EXPECT_FALSE(fs::exists(at("OUT.DIC")));
-}
-
-TEST_F(EndToEnd, ADictionaryNamingTheInputFailsAndKeepsIt)
-{
-    const auto image = known_executable();
-    write_file(at("prog.exe"), image);
-    fs::create_hard_link(at("prog.exe"), at("hard.lnk"));
-    fs::create_symlink("prog.exe", at("soft.lnk"));
-    for (const char* name : {"PROG.EXE", "prog.exe", "hard.lnk", "soft.lnk"}) {
-        const auto result = run(runescan, {"prog.exe", name});
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.output, banner(Tool::finder) + reading_line("PROG.EXE") + failure_lines()) << name;
-        EXPECT_EQ(read_file(at("prog.exe")), std::string(image.begin(), image.end())) << name;
-    }
-}
-
-TEST_F(EndToEnd, DictionariesThatCannotBeWrittenFail)
-{
-    write_file(at("prog.exe"), known_executable());
-    fs::create_directory(at("folder"));
-    for (const char* name : {"folder", "missing/out.dic", "/dev/full"}) {
-        const auto result = run(runescan, {"prog.exe", name});
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.output, banner(Tool::finder) + reading_line("PROG.EXE") + failure_lines()) << name;
-    }
-    // An input that is a directory fails at the opening.
-    const auto result = run(runescan, {"folder", "out.dic"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, banner(Tool::finder) + reading_line("FOLDER") + failure_lines());
-}
-
-TEST_F(EndToEnd, TranslatorWithoutAMasterLeavesTheInputAlone)
-{
-    for (bool empty_master : {false, true}) {
-        if (empty_master) write_file(at("diction.txt"), "");
-        const auto result = run(runemap, {"absent.exe", "out.dic"});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, banner(Tool::translator) + master_line() + failure_lines());
-        EXPECT_FALSE(fs::exists(at("ABSENT.EXE")));
-        EXPECT_FALSE(fs::exists(at("OUT.DIC")));
-    }
-}
-
-TEST_F(EndToEnd, ADictionaryNamingTheMasterFailsAndKeepsIt)
-{
-    write_file(at("prog.exe"), known_executable());
-    const std::string master = header("PROG.EXE") + line("Open") + line(big5("開啟"));
-    write_file(at("Diction.txt"), master);
-    fs::create_hard_link(at("Diction.txt"), at("hard.lnk"));
-    fs::create_symlink("Diction.txt", at("soft.lnk"));
-    for (const char* name : {"DICTION.TXT", "diction.txt", "hard.lnk", "soft.lnk"}) {
-        const auto result = run(runemap, {"prog.exe", name});
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.output,
-                  banner(Tool::translator) + master_line() + reading_line("PROG.EXE") + failure_lines())
-            << name;
-        EXPECT_EQ(read_file(at("Diction.txt")), master) << name;
-    }
+    const auto version = run(runescan, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "runescan " + std::string(build_settings::version) + "\n");
 }
 
 TEST_F(EndToEnd, MasterMatchOnItsLastLineIsNoPair)

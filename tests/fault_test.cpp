@@ -1,10 +1,8 @@
 // Faults, bad input and interruption, run on the built programs: the
 // executable and the master dictionary keep every byte, the dictionary file
 // keeps every pair written so far, and the failure end tells the user.
-#include "expected_output.hpp"
-#include "fixtures.hpp"
-#include "platform.hpp"
-#include "tool_runner.hpp"
+#include "core/platform.hpp"
+#include "tests/expected_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::big5;
+using testing::ends_with;
 using testing::failure_lines;
 using testing::header;
 using testing::put_utf16;
@@ -29,11 +29,6 @@ using testing::RunOptions;
 using testing::runemap;
 using testing::runescan;
 using testing::write_file;
-
-bool ends_with(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // Lines after the header, which must come in pairs of a word and its copy.
 std::vector<std::string> checked_pairs(const std::string& dictionary)
@@ -90,17 +85,7 @@ bool wait_for(Condition condition, std::chrono::seconds limit = std::chrono::sec
     return true;
 }
 
-class Faults : public ::testing::Test {
-protected:
-    fs::path at(std::string_view name) const { return dir_ / name; }
-    testing::RunResult run(const std::string& program, const std::vector<std::string>& arguments,
-                           const RunOptions& options = {}) const
-    {
-        return testing::run_tool(program, arguments, dir_.path(), options);
-    }
-
-    testing::TempDir dir_;
-};
+using Faults = testing::ProgramTest;
 
 TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
 {
@@ -114,7 +99,13 @@ TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
         EXPECT_EQ(result.status, 1) << input;
         EXPECT_TRUE(ends_with(result.output, failure_lines())) << input;
         EXPECT_EQ(result.output.find(big5("總共找到")), std::string::npos) << input;
-        EXPECT_EQ(fs::file_size(at("OUT.DIC")), 10000u) << input;
+        // Cut back to the last complete pair.
+        const std::string dictionary = read_file(at("OUT.DIC"));
+        EXPECT_EQ(dictionary.rfind(header("PROG.EXE").substr(0, 11), 0), 0u) << input;
+        EXPECT_LE(dictionary.size(), 10000u) << input;
+        EXPECT_GT(dictionary.size(), 9900u) << input;
+        checked_pairs(dictionary);
+        EXPECT_EQ(result.errors, "runescan: cannot write OUT.DIC: File too large\n") << input;
     }
 }
 
@@ -129,11 +120,11 @@ TEST_F(Faults, ANameTheFileSystemRefuses)
 TEST_F(Faults, WordsBeyondFourGibibytesAreFound)
 {
     const std::uint64_t four_gib = std::uint64_t {1} << 32;
-    sparse_file(at("huge.exe"), four_gib + 100000, {{11000, "First"}, {four_gib + 10, "Beyond"}, {four_gib + 50001, "Odd"}});
+    sparse_file(at("huge.exe"), four_gib + 100000, {{11000, "First"}, {four_gib + 10, "Beyond"}, {four_gib + 50001, "OddPlace"}});
     const auto result = run(runescan, {"huge.exe", "huge.dic"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(at("HUGE.DIC")),
-              header("HUGE.EXE") + "First\r\nFirst\r\nBeyond\r\nBeyond\r\n");
+              header("HUGE.EXE") + "First\r\nFirst\r\nBeyond\r\nBeyond\r\nOddPlace\r\nOddPlace\r\n");
 }
 
 TEST_F(Faults, AnInputThatShrinksWhileScannedReadsAsZeros)
@@ -157,6 +148,7 @@ TEST_F(Faults, ACandidateTooLongFailsAndKeepsThePairsBefore)
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(ends_with(result.output, big5("目前已經找到") + " 1 " + big5("句字元") + "\r\n" + failure_lines()));
     EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Before\r\nBefore\r\n");
+    EXPECT_EQ(result.errors, "runescan: the word at offset 10514 of the input is longer than 32767 characters\n");
 }
 
 TEST_F(Faults, MasterDeletedOrEmptiedBeforeTheFirstLookup)
@@ -200,7 +192,7 @@ TEST_F(Faults, InterruptionEndsAtAWordBoundaryWithEveryPairWritten)
     for (std::uint64_t offset = 11000; offset < (std::uint64_t {64} << 30); offset += std::uint64_t {16} << 20)
         words.emplace_back(offset, "Word");
     sparse_file(at("long.exe"), std::uint64_t {64} << 30, words);
-    for (int signal_number : {SIGINT, SIGTERM}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         testing::RunningTool tool(runescan, {"long.exe", "out.dic"}, dir_.path(), {});
         ASSERT_TRUE(wait_for([&] { return tool.output().find(big5("目前已經找到") + " 2 ") != std::string::npos; }));
         ::kill(tool.pid(), signal_number);
@@ -210,6 +202,7 @@ TEST_F(Faults, InterruptionEndsAtAWordBoundaryWithEveryPairWritten)
         const std::string dictionary = read_file(at("OUT.DIC"));
         EXPECT_EQ(dictionary.rfind(header("LONG.EXE"), 0), 0u);
         EXPECT_GE(checked_pairs(dictionary).size(), 4u);
+        EXPECT_EQ(result.errors, "runescan: interrupted by " + platform::signal_name(signal_number) + "\n");
     }
 }
 
@@ -225,6 +218,7 @@ TEST_F(Faults, InputAndMasterAreNeverWritten)
     const std::vector<std::pair<std::string, std::vector<std::string>>> runs {
         {runescan, {"prog.exe", "out.dic"}}, {runescan, {"prog.exe", "prog.exe"}},
         {runescan, {"prog.exe", "/dev/full"}}, {runescan, {"diction.txt", "out.dic"}},
+        {runescan, {"prog.exe", "diction.txt"}}, {runescan, {"out.dic", "prog.exe"}},
         {runemap, {"prog.exe", "out.dic"}},  {runemap, {"prog.exe", "prog.exe"}},
         {runemap, {"prog.exe", "diction.txt"}}, {runemap, {"prog.exe", "/dev/full"}},
         {runemap, {"diction.txt", "out.dic"}}};
@@ -236,8 +230,57 @@ TEST_F(Faults, InputAndMasterAreNeverWritten)
     EXPECT_EQ(fs::last_write_time(at("prog.exe")), input_time);
     EXPECT_EQ(fs::last_write_time(at("DICTION.TXT")), master_time);
     // The files are opened without write access at all.
-    const platform::File input = platform::open_for_reading_or_create(at("prog.exe").string());
+    const platform::File input = platform::open_for_reading(at("prog.exe").string());
     EXPECT_EQ(::fcntl(input.handle(), F_GETFL) & O_ACCMODE, O_RDONLY);
+}
+
+TEST_F(Faults, ACtrlZInTheInputNameStaysInTheHeader)
+{
+    write_file(at("a\x1A.exe"), many_words(2));
+    const auto result = run(runescan, {"a\x1A.exe", "out.dic"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(at("OUT.DIC")), header("A\x1A.EXE") + testing::finder_pairs({"Word100000", "Word100001"}));
+    EXPECT_EQ(result.errors, "runescan: 2 pairs written to OUT.DIC, 2 different words\n");
+}
+
+TEST_F(Faults, ClosedStandardStreamsNeverReachTheDictionary)
+{
+    write_file(at("prog.exe"), many_words(3));
+    RunOptions options;
+    options.close_all_standard_streams = true;
+    EXPECT_EQ(run(runescan, {"prog.exe", "out.dic"}, options).status, 0);
+    EXPECT_EQ(read_file(at("OUT.DIC")),
+              header("PROG.EXE") + testing::finder_pairs({"Word100000", "Word100001", "Word100002"}));
+}
+
+TEST_F(Faults, ADictionaryInUseByAnotherRunIsRefused)
+{
+    write_file(at("prog.exe"), many_words(3));
+    const std::string earlier = header("OLD.EXE") + "Open\r\nOpen\r\n";
+    write_file(at("OUT.DIC"), earlier);
+    const int held = ::open(at("OUT.DIC").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto result = run(runescan, {"prog.exe", "out.dic"});
+    ::close(held);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "runescan: refusing to write OUT.DIC: in use by another run\n");
+    EXPECT_EQ(read_file(at("OUT.DIC")), earlier);
+}
+
+TEST_F(Faults, AStopSignalEndsARunStalledOnItsOutput)
+{
+    write_file(at("prog.exe"), many_words(20000)); // far more progress lines than a pipe holds
+    RunOptions options;
+    options.output = RunOptions::Output::pipe; // read only at the end: the program stalls
+    testing::RunningTool tool(runescan, {"prog.exe", "out.dic"}, dir_.path(), options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(tool.ended_within(0)); // blocked on the full pipe
+    ::kill(tool.pid(), SIGTERM);
+    EXPECT_TRUE(tool.ended_within(5000));
+    const auto result = tool.wait();
+    EXPECT_EQ(result.status, 143);
+    checked_pairs(read_file(at("OUT.DIC")));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "fixtures.hpp"
+#include "tests/fixtures.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "dictionary_reader.hpp"
-#include "failure.hpp"
-#include "fixtures.hpp"
-#include "master_dictionary.hpp"
+#include "core/dictionary_reader.hpp"
+#include "core/failure.hpp"
+#include "tests/fixtures.hpp"
+#include "core/master_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,8 @@ struct LookupCase {
     std::string result;
 };
 
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
+
 class MasterLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(MasterLookup, GivesTheResultOfTheWholeSearch)
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase {"trailing_blank_never_matches", "H\r\nOpen \r\nx\r\n", "OPEN", ""},
         LookupCase {"lf_only_master_is_one_header_line", "H\nOpen\nx\n", "OPEN", ""},
         LookupCase {"ctrl_z_hides_the_rest", "H\r\nOpen\r\na\r\n\x1AOpen\r\nb\r\n", "OPEN", "a"},
-        LookupCase {"nul_inside_a_line", std::string("H\r\nOp\0en\r\na\r\n", 13), "OPEN", "a"}),
+        LookupCase {"nul_inside_a_line", std::string("H\r\nOp\0en\r\na\r\n", 13), "OPEN", "a"},
+        LookupCase {"a_word_no_scan_can_find_is_never_answered", "H\r\nOK\r\nx\r\nA b\r\ny\r\n", "OK", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MasterIndex, MatchesThePlainSearchOnRandomMasters)
@@ -95,6 +98,26 @@ TEST(MasterIndex, MatchesThePlainSearchOnRandomMasters)
         MasterIndex index(reader);
         for (const char* word : {"OPEN", "SAVE", "EXIT", "QUIT", "FILE", "NONE"})
             ASSERT_EQ(index.lookup(word), plain_lookup(lines, word)) << master << " / " << word;
+    }
+}
+
+TEST(MasterIndex, LinesAddedLaterReadAsIfTheFileWentOn)
+{
+    std::mt19937 random(2026);
+    const char* vocabulary[] = {"Open", "OPEN", "open", "Save", "Exit", "", "File", "x"};
+    for (int round = 0; round < 500; ++round) {
+        Lines lines {"Header"};
+        for (int i = 0, n = static_cast<int>(random() % 40); i < n; ++i) lines.emplace_back(vocabulary[random() % 8]);
+        // The first part read from a file, the rest added line by line (the
+        // table grows on the way).
+        const std::size_t read = 1 + random() % lines.size();
+        const std::string start = join(Lines(lines.begin(), lines.begin() + static_cast<long>(read)));
+        DictionaryReader reader(start);
+        MasterIndex index(reader);
+        for (std::size_t i = read; i < lines.size(); ++i) index.add_line(lines[i]);
+        EXPECT_EQ(index.lines(), lines.size() - 1);
+        for (const char* word : {"OPEN", "SAVE", "EXIT", "FILE"})
+            ASSERT_EQ(index.lookup(word), plain_lookup(lines, word)) << join(lines) << " / " << word << " / " << read;
     }
 }
 

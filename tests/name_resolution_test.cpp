@@ -1,5 +1,5 @@
-#include "fixtures.hpp"
-#include "name_resolution.hpp"
+#include "tests/fixtures.hpp"
+#include "core/name_resolution.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,18 @@ TEST_F(NameResolution, ExactSpellingThenAnyCaseThenAsWritten)
     EXPECT_EQ(resolve_name("./SUB/../NOTE.DIC"), "./Sub/../NOTE.DIC");
     const std::string absolute = dir_.path().string() + "/SUB/DEEP/NOTEPAD.EXE";
     EXPECT_EQ(resolve_name(absolute), dir_.path().string() + "/Sub/Deep/notepad.exe");
+}
+
+TEST_F(NameResolution, TheSpellingAsTypedComesFirst)
+{
+    testing::write_file("Out.dic", "x");
+    testing::write_file("out.dic", "x");
+    testing::write_file("NOTE.DIC", "x");
+    EXPECT_EQ(resolve_name("out.dic"), "out.dic");   // not Out.dic, first in byte order
+    EXPECT_EQ(resolve_name("Out.dic"), "Out.dic");
+    EXPECT_EQ(resolve_name("oUT.dic"), "Out.dic");   // neither typed nor upper-cased exists
+    EXPECT_EQ(resolve_name("Note.dic"), "NOTE.DIC"); // the upper-cased form
+    EXPECT_EQ(resolve_name("new.dic"), "NEW.DIC");   // a new file gets the upper-cased name
 }
 
 TEST_F(NameResolution, SeveralSpellingsTakeTheFirstInByteOrder)

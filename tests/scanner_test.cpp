@@ -1,8 +1,9 @@
-#include "failure.hpp"
-#include "fixtures.hpp"
-#include "platform.hpp"
-#include "reference_scanner.hpp"
-#include "scanner.hpp"
+#include "core/failure.hpp"
+#include "tests/fixtures.hpp"
+#include "core/platform.hpp"
+#include "tests/reference_scanner.hpp"
+#include "core/file_scan.hpp"
+#include "core/scanner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(ScanWindow, BlocksStartBelowTheEndMargin)
     for (const Case& c : {Case {0, 10000, 10240}, Case {10753, 10000, 10240}, Case {10754, 10000, 20240},
                           Case {20752, 10000, 20240}, Case {20754, 10000, 30240}, Case {20753, 20000, 30240},
                           Case {30753, 20000, 30240}, Case {30754, 20000, 50240},
-                          Case {(1ull << 33) + 10754, 10000, 10240 + ((1ull << 33) + 9999) / 10000 * 10000}}) {
+                          Case {(1ull << 33) + 10754, 10000, 8589950240u}}) {
         const ScanWindow window = scan_window(c.length, c.block);
         EXPECT_EQ(window.begin, 10240u) << c.length;
         EXPECT_EQ(window.end, c.end) << c.length << " " << c.block;

@@ -1,5 +1,5 @@
-#include "number_format.hpp"
-#include "screen.hpp"
+#include "core/number_format.hpp"
+#include "core/screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,10 @@ TEST(NumberFormat, SignPlaceDigitsAndTrailingBlank)
 TEST(Screen, TabStopsEveryEightColumnsAndTranscriptKeepsTheTab)
 {
     Screen screen = transcribing();
-    screen.print("ab\tc", false);
+    screen.print("ab\tc");
     EXPECT_EQ(screen.column(), 10);
     EXPECT_EQ(row_text(screen, 1), "ab      c");
-    screen.print("\tx", true);
+    screen.print_line("\tx");
     EXPECT_EQ(row_text(screen, 1), "ab      c       x");
     EXPECT_EQ(screen.transcript(), "ab\tc\tx\r\n");
 }
@@ -47,25 +47,31 @@ TEST(Screen, TabStopsEveryEightColumnsAndTranscriptKeepsTheTab)
 TEST(Screen, FitRuleStartsALongItemOnTheNextRow)
 {
     Screen screen = transcribing();
-    screen.print(std::string(70, 'a'), false);
-    screen.print(std::string(11, 'b'), false); // 11 > 80 - 71 + 1 columns left
+    screen.print(std::string(70, 'a'));
+    screen.print(std::string(11, 'b')); // 11 > 80 - 71 + 1 columns left
     EXPECT_EQ(screen.row(), 2);
     EXPECT_EQ(row_text(screen, 2), std::string(11, 'b'));
-    screen.print(std::string(69, 'c'), false); // exactly fills the row: no line end
-    EXPECT_EQ(screen.row(), 2);
-    EXPECT_EQ(screen.transcript(), std::string(70, 'a') + "\r\n" + std::string(11, 'b') + std::string(69, 'c'));
+    screen.print(std::string(69, 'c')); // exactly fills the row: the cursor wraps at once
+    EXPECT_EQ(screen.row(), 3);
+    EXPECT_EQ(screen.column(), 1);
+    // So the next item needs no line end from the fit rule.
+    screen.print(std::string(5, 'd'));
+    EXPECT_EQ(row_text(screen, 3), "ddddd");
+    EXPECT_EQ(screen.transcript(), std::string(70, 'a') + "\r\n" + std::string(11, 'b') + std::string(69, 'c') + "ddddd");
 }
 
 TEST(Screen, LongItemsWrapAtColumnEightyWithoutBytes)
 {
     Screen screen = transcribing();
-    screen.print(std::string(85, 'x'), true);
+    screen.print_line(std::string(85, 'x'));
     EXPECT_EQ(row_text(screen, 1), std::string(80, 'x'));
     EXPECT_EQ(row_text(screen, 2), "xxxxx");
     EXPECT_EQ(screen.row(), 3);
-    // A row filled exactly, then a line end: one row down, not two.
-    screen.print(std::string(80, 'y'), true);
-    EXPECT_EQ(screen.row(), 4);
+    // A row filled exactly, then a line end: the wrap, then an empty row;
+    // the redirected bytes hold one line end.
+    screen.print_line(std::string(80, 'y'));
+    EXPECT_EQ(screen.row(), 5);
+    EXPECT_EQ(row_text(screen, 4), "");
     EXPECT_EQ(screen.transcript(), std::string(85, 'x') + "\r\n" + std::string(80, 'y') + "\r\n");
 }
 
@@ -73,8 +79,8 @@ TEST(Screen, ItemsOver255BytesAlwaysStartOnAFreshRow)
 {
     Screen screen;
     screen.locate(5, 1);
-    screen.print("z", false);
-    screen.print(std::string(300, 'q'), false);
+    screen.print("z");
+    screen.print(std::string(300, 'q'));
     EXPECT_EQ(row_text(screen, 5), "z");
     EXPECT_EQ(row_text(screen, 6), std::string(80, 'q'));
 }
@@ -85,11 +91,11 @@ TEST(Screen, TabToColumnAndLineEndsInsideStrings)
     screen.set_colour(15, 1);
     screen.tab(5);
     EXPECT_EQ(screen.cell(1, 4).background, 1); // the blanks take the current colours
-    screen.print("abcdef", false);
+    screen.print("abcdef");
     screen.tab(3); // already beyond: a line end first
     EXPECT_EQ(screen.row(), 2);
     EXPECT_EQ(screen.column(), 3);
-    screen.print("a\rb\nc", false);
+    screen.print("a\rb\nc");
     EXPECT_EQ(screen.row(), 4);
     EXPECT_EQ(screen.transcript(), "    abcdef\r\n  a\r\nb\r\nc");
 }
@@ -97,10 +103,10 @@ TEST(Screen, TabToColumnAndLineEndsInsideStrings)
 TEST(Screen, LineEndOnRow24ScrollsWithTheCurrentColours)
 {
     Screen screen;
-    screen.print("top", true);
+    screen.print_line("top");
     screen.locate(24, 1);
     screen.set_colour(15, 1);
-    screen.print("bottom", true);
+    screen.print_line("bottom");
     EXPECT_EQ(screen.row(), 24);
     EXPECT_EQ(row_text(screen, 1), "");
     EXPECT_EQ(row_text(screen, 23), "bottom");
@@ -112,11 +118,11 @@ TEST(Screen, ClearGoesBackToGreyOnBlack)
 {
     Screen screen;
     screen.set_colour(15, 1);
-    screen.print("x", true);
+    screen.print_line("x");
     screen.clear();
     EXPECT_EQ(screen.row(), 1);
     EXPECT_EQ(screen.cell(1, 1), Cell {});
-    screen.print("y", false);
+    screen.print("y");
     EXPECT_EQ(screen.cell(1, 1).foreground, 7);
 }
 

@@ -1,5 +1,5 @@
-#include "fixtures.hpp"
-#include "terminal_renderer.hpp"
+#include "tests/fixtures.hpp"
+#include "core/terminal_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(TerminalRenderer, ShowsBig5AsUtf8WithColoursAndResetsAtTheEnd)
 {
     Screen screen;
     screen.set_colour(15, 1);
-    screen.print(testing::big5("字典檔"), true);
+    screen.print_line(testing::big5("字典檔"));
     const std::string out = draw(screen, Charset::utf8);
     EXPECT_NE(out.find("\x1b[0;97;44m字典檔"), std::string::npos);
     EXPECT_NE(out.find("\x1b[0;37;40m"), std::string::npos); // the rest of the screen: grey on black
@@ -53,7 +53,7 @@ TEST(TerminalRenderer, ShowsBig5AsUtf8WithColoursAndResetsAtTheEnd)
 TEST(TerminalRenderer, ControlBytesInANameAreDrawnAsVisibleGlyphs)
 {
     Screen screen;
-    screen.print("a\x1b[31mb\x07\x7F\x9B", false, TextKind::raw);
+    screen.print("a\x1b[31mb\x07\x7F\x9B", TextKind::raw);
     const std::string out = draw(screen, Charset::utf8);
     EXPECT_NE(out.find("a␛[31mb␇␡?"), std::string::npos);
     expect_only_own_sequences(out);
@@ -62,7 +62,7 @@ TEST(TerminalRenderer, ControlBytesInANameAreDrawnAsVisibleGlyphs)
     expect_only_own_sequences(ascii);
     // In a Big5 terminal a C1 byte is no Big5 lead either.
     Screen c1;
-    c1.print("\x9B" "2J\xA6\x72", false, TextKind::raw);
+    c1.print("\x9B" "2J\xA6\x72", TextKind::raw);
     const std::string big5 = draw(c1, Charset::big5);
     EXPECT_NE(big5.find("?2J\xA6\x72"), std::string::npos);
 }
@@ -70,8 +70,8 @@ TEST(TerminalRenderer, ControlBytesInANameAreDrawnAsVisibleGlyphs)
 TEST(TerminalRenderer, Utf8NamesKeepTheirCharactersAndTheLayout)
 {
     Screen screen;
-    screen.print("\xE8\xA8\x98.exe", false, TextKind::raw); // 記.exe: three bytes, three cells
-    screen.print("|", false);
+    screen.print("\xE8\xA8\x98.exe", TextKind::raw); // 記.exe: three bytes, three cells
+    screen.print("|");
     const std::string out = draw(screen, Charset::utf8);
     EXPECT_NE(out.find("記 .exe|"), std::string::npos);
 }
@@ -80,7 +80,7 @@ TEST(TerminalRenderer, OtherCharsets)
 {
     Screen screen;
     const std::string text = testing::big5("字典檔");
-    screen.print(text, false);
+    screen.print(text);
     const std::string raw = draw(screen, Charset::big5);
     EXPECT_NE(raw.find(text), std::string::npos);
     const std::string ascii = draw(screen, Charset::ascii);
@@ -91,7 +91,7 @@ TEST(TerminalRenderer, OtherCharsets)
 TEST(TerminalRenderer, NarrowTerminalsGetNothingBeyondTheirWidth)
 {
     Screen screen;
-    screen.print(std::string(39, 'x') + testing::big5("字") + std::string(39, 'y'), true);
+    screen.print_line(std::string(39, 'x') + testing::big5("字") + std::string(39, 'y'));
     const std::string out = draw(screen, Charset::utf8, {40, 25});
     EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 39);
     EXPECT_EQ(std::count(out.begin(), out.end(), 'y'), 0);
@@ -102,7 +102,7 @@ TEST(TerminalRenderer, ShortTerminalsFollowTheCursor)
 {
     Screen screen;
     screen.locate(16, 1);
-    screen.print("done", true);
+    screen.print_line("done");
     const std::string out = draw(screen, Charset::utf8, {80, 10});
     EXPECT_NE(out.find("\x1b[9;1H\x1b[0;37;40mdone"), std::string::npos); // row 16 shown as row 9 of 10
     EXPECT_EQ(out.find("\x1b[11;"), std::string::npos);
@@ -111,13 +111,13 @@ TEST(TerminalRenderer, ShortTerminalsFollowTheCursor)
 TEST(TerminalRenderer, UnchangedRowsAreNotRedrawn)
 {
     Screen screen;
-    screen.print("first", true);
+    screen.print_line("first");
     TerminalRenderer renderer(Charset::utf8);
     std::string out;
     renderer.render(screen, full, out);
     out.clear();
     screen.locate(14, 1);
-    screen.print("progress", true);
+    screen.print_line("progress");
     renderer.render(screen, full, out);
     EXPECT_EQ(out.find("first"), std::string::npos);
     EXPECT_NE(out.find("\x1b[14;1H"), std::string::npos);

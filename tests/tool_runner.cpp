@@ -1,4 +1,4 @@
-#include "tool_runner.hpp"
+#include "tests/tool_runner.hpp"
 
 #include <csignal>
 #include <fcntl.h>
@@ -14,6 +14,7 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
     : output_kind_(options.output)
 {
     const std::string output_path = (output_dir_ / "stdout").string();
+    const std::string errors_path = (output_dir_ / "stderr").string();
     std::vector<std::string> argv_storage {program};
     argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -33,6 +34,9 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        const int errors = ::open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) ::_exit(126);
+        ::close(errors);
         switch (options.output) {
         case RunOptions::Output::closed: ::close(STDOUT_FILENO); break;
         case RunOptions::Output::pipe:
@@ -51,6 +55,8 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
             const rlimit limit {options.file_size_limit, options.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.close_all_standard_streams)
+            for (int handle = 0; handle <= 2; ++handle) ::close(handle);
         ::signal(SIGPIPE, SIG_DFL);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -79,6 +85,24 @@ std::string RunningTool::output() const
     return read_file(path);
 }
 
+std::string RunningTool::errors() const
+{
+    const auto path = output_dir_ / "stderr";
+    return std::filesystem::exists(path) ? read_file(path) : std::string();
+}
+
+bool RunningTool::ended_within(int milliseconds)
+{
+    for (int waited = 0; waited <= milliseconds; waited += 10) {
+        if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            waited_ = true;
+            return true;
+        }
+        ::usleep(10000);
+    }
+    return false;
+}
+
 RunResult RunningTool::wait()
 {
     std::string piped;
@@ -89,13 +113,15 @@ RunResult RunningTool::wait()
         ::close(pipe_);
         pipe_ = -1;
     }
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
-    }
+    int status = status_;
+    if (!waited_)
+        while (::waitpid(pid_, &status, 0) < 0) {
+        }
     waited_ = true;
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.output = output_kind_ == RunOptions::Output::pipe ? piped : output();
+    result.errors = errors();
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a built program the way a user does: in a directory of its own,
 // standard output redirected to a file (or closed, or a broken pipe).
-#include "fixtures.hpp"
+#include "tests/fixtures.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +15,7 @@ namespace rune::testing {
 struct RunResult {
     int status = -1; // the exit status, or 128 + the signal that ended it
     std::string output;
+    std::string errors; // standard error
 };
 
 struct RunOptions {
@@ -23,6 +24,7 @@ struct RunOptions {
     enum class Output { file, pipe, closed, broken_pipe };
     Output output = Output::file;
     std::uint64_t file_size_limit = 0; // bytes; 0 for none
+    bool close_all_standard_streams = false; // <&- >&- 2>&-
     std::vector<std::string> environment {"LANG=C.UTF-8"};
 };
 
@@ -37,7 +39,10 @@ public:
     pid_t pid() const { return pid_; }
     // What the program has written to its standard output so far.
     std::string output() const;
+    std::string errors() const;
     RunResult wait();
+    // Whether the program ended within the time, without reading its pipe.
+    bool ended_within(int milliseconds);
 
 private:
     TempDir output_dir_;
@@ -45,6 +50,7 @@ private:
     pid_t pid_ = -1;
     int pipe_ = -1; // read end, for Output::pipe
     bool waited_ = false;
+    int status_ = 0;
 };
 
 RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments,

@@ -1,114 +1,108 @@
-#include "master_dictionary.hpp"
+#include "translator/master_dictionary.hpp"
 
-#include "failure.hpp"
-#include "messages.hpp"
-#include "name_resolution.hpp"
-#include "scanner.hpp"
-
-#include <bit>
+#include "core/dictionary_format.hpp"
+#include "core/dictionary_reader.hpp"
+#include "core/failure.hpp"
+#include "core/interrupt.hpp"
+#include "core/name_resolution.hpp"
 
 namespace rune {
 
 namespace {
 
-unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+// What the bytes of a master say about how it was saved.
+struct Encoding {
+    bool utf16_mark = false;
+    bool multi_byte_utf8 = false;
+    bool valid_utf8 = true;
+    bool has_cr = false;
+    bool has_lf = false;
+};
 
-constexpr std::uint64_t hash_seed = 0xcbf29ce484222325u; // FNV-1a
-constexpr std::uint64_t hash_prime = 0x100000001b3u;
-
-std::size_t finish_hash(std::uint64_t hash) { return static_cast<std::size_t>(hash ^ (hash >> 29)); }
-
-std::size_t hash_ignoring_case(std::string_view text)
+Encoding inspect(const platform::File& file)
 {
-    std::uint64_t hash = hash_seed;
-    for (char c : text) hash = (hash ^ upper(static_cast<unsigned char>(c))) * hash_prime;
-    return finish_hash(hash);
+    Encoding found;
+    std::string buffer(64 * 1024, '\0');
+    int continuation = 0; // bytes still due in the current UTF-8 character
+    bool first = true;
+    for (std::uint64_t offset = 0;;) {
+        stop_if_interrupted();
+        const std::size_t got = platform::read_at(file, offset, buffer.data(), buffer.size());
+        if (got == 0) break;
+        offset += got;
+        if (first && got >= 2) {
+            const auto a = static_cast<unsigned char>(buffer[0]), b = static_cast<unsigned char>(buffer[1]);
+            found.utf16_mark = (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
+        }
+        first = false;
+        for (std::size_t i = 0; i < got; ++i) {
+            const auto byte = static_cast<unsigned char>(buffer[i]);
+            if (byte == '\r') found.has_cr = true;
+            if (byte == '\n') found.has_lf = true;
+            if (!found.valid_utf8) continue;
+            if (continuation > 0) {
+                if ((byte & 0xC0) != 0x80) found.valid_utf8 = false;
+                --continuation;
+            } else if (byte >= 0x80) {
+                found.multi_byte_utf8 = true;
+                continuation = byte >= 0xF0 && byte <= 0xF4 ? 3 : byte >= 0xE0 && byte <= 0xEF ? 2
+                                                              : byte >= 0xC2 && byte <= 0xDF   ? 1
+                                                                                               : -1;
+                if (continuation < 0) found.valid_utf8 = false;
+            }
+        }
+    }
+    if (continuation != 0) found.valid_utf8 = false;
+    return found;
 }
 
-// Only lines like a found word can ever match one: translations with blanks
-// or Big5 bytes need no place in the index. Gives the hash of those that can.
-bool could_match_a_word(std::string_view line, std::size_t& hash)
+std::size_t lines_after_header(const std::string& path)
 {
-    if (line.size() < minimum_word_length) return false;
-    std::uint64_t h = hash_seed;
-    for (char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 33 || byte > highest_accepted) return false;
-        h = (h ^ upper(byte)) * hash_prime;
+    DictionaryReader reader(platform::open_for_reading(path));
+    std::string line;
+    std::size_t lines = 0;
+    try {
+        reader.read_line(line);
+        while (!reader.at_end()) {
+            reader.read_line(line);
+            ++lines;
+        }
+    } catch (const Failure&) {
+        // A line too long is reported by the lookup that meets it.
     }
-    hash = finish_hash(h);
-    return true;
+    return lines;
 }
 
 } // namespace
 
-MasterIndex::MasterIndex(DictionaryReader& reader, std::uint64_t expected_size)
+MasterDictionary MasterDictionary::check()
 {
-    text_.reserve(static_cast<std::size_t>(expected_size));
-    starts_.push_back(0);
-    reader.append_line(text_); // the header line
-    starts_.push_back(text_.size());
-    while (!reader.at_end()) {
-        reader.append_line(text_);
-        starts_.push_back(text_.size());
-    }
-    if (starts_.size() - 1 >= none) throw Failure("the master dictionary has too many lines");
-    const auto count = static_cast<std::uint32_t>(starts_.size() - 1);
-
-    struct Key {
-        std::uint32_t line;
-        std::size_t hash;
-    };
-    std::vector<Key> keys;
-    for (std::uint32_t i = 1; i < count; ++i)
-        if (std::size_t hash = 0; could_match_a_word(line(i), hash)) keys.push_back({i, hash});
-    table_.assign(std::bit_ceil(keys.size() * 2 + 2), Entry {});
-    mask_ = table_.size() - 1;
-
-    constexpr std::size_t prefetch_distance = 16; // the table does not fit in the cache
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (k + prefetch_distance < keys.size())
-            __builtin_prefetch(&table_[keys[k + prefetch_distance].hash & mask_], 1);
-        const std::uint32_t i = keys[k].line;
-        Entry& entry = table_[slot_of(line(i), keys[k].hash)];
-        if (entry.key_line == none) entry.key_line = i;
-        // A line read as the translation of the match just before it is not compared.
-        if (entry.last_match != none && entry.last_match + 1 == i) continue;
-        entry.last_match = i;
-        if (i + 1 < count) entry.result_line = i + 1;
-    }
-}
-
-std::size_t MasterIndex::slot_of(std::string_view key, std::size_t hash) const
-{
-    std::size_t slot = hash & mask_;
-    while (table_[slot].key_line != none && !equal_ignoring_ascii_case(line(table_[slot].key_line), key))
-        slot = (slot + 1) & mask_;
-    return slot;
-}
-
-std::string_view MasterIndex::lookup(std::string_view word) const
-{
-    const Entry& entry = table_[slot_of(word, hash_ignoring_case(word))];
-    return entry.result_line == none ? std::string_view {} : line(entry.result_line);
-}
-
-MasterDictionary MasterDictionary::check(Console& console)
-{
-    console.print(messages::master_check, true);
-    std::string path = resolve_name(file_name);
+    std::string path = resolve_name(dictionary_format::master_file_name);
+    if (!platform::exists(path)) throw Failure("no master dictionary " + path + " in the current folder");
     platform::File file = platform::open_for_reading(path);
-    if (!platform::is_regular_file(file)) throw Failure("the master dictionary is not a file");
-    if (platform::file_length(file) == 0) throw Failure("the master dictionary is empty");
-    const platform::FileId identity = platform::identity(file);
+    if (platform::kind(file) != platform::FileKind::regular) throw Failure("the master dictionary " + path + " is not a file");
+    if (platform::file_length(file) == 0) throw Failure("the master dictionary " + path + " is empty");
+    MasterDictionary master(path, platform::identity(file));
+    const Encoding encoding = inspect(file);
     file.close();
-    return MasterDictionary(std::move(path), identity);
+    if (encoding.utf16_mark)
+        master.warnings_.push_back(path + " begins with a UTF-16 byte-order mark: save it as Big5 text with CR LF line ends");
+    else if (encoding.valid_utf8 && encoding.multi_byte_utf8)
+        master.warnings_.push_back(path + " is UTF-8 text with multi-byte characters: the dictionary file is Big5, "
+                                          "so its translations would be copied as UTF-8");
+    if (encoding.has_lf && !encoding.has_cr)
+        master.warnings_.push_back(path + " has LF line ends but no CR: it reads as one header line, so no word can match");
+    master.lines_at_check_ = lines_after_header(path);
+    return master;
 }
 
 std::string_view MasterDictionary::lookup(std::string_view word)
 {
     if (!index_) {
         platform::File file = platform::open_for_reading(path_);
+        // Replaced by a FIFO or a device since the check: nothing to wait for.
+        if (platform::kind(file) != platform::FileKind::regular)
+            throw Failure("the master dictionary " + path_ + " is no longer a file");
         const std::uint64_t size = platform::file_length(file);
         DictionaryReader reader(std::move(file));
         index_.emplace(reader, size);

@@ -1,23 +1,49 @@
-#include "translator_run.hpp"
+#include "translator/translator_run.hpp"
 
-#include "master_dictionary.hpp"
-#include "messages.hpp"
-#include "scanner.hpp"
-#include "tool_run.hpp"
+#include "core/dictionary_format.hpp"
+#include "core/dictionary_writer.hpp"
+#include "core/input_file.hpp"
+#include "core/messages.hpp"
+#include "core/name_resolution.hpp"
+#include "core/screens.hpp"
+#include "core/word_scan.hpp"
+#include "core/word_tally.hpp"
+#include "translator/master_dictionary.hpp"
 
 namespace rune {
 
-void run_translator(Console& console, const std::string& input_name, const std::string& dictionary_name)
+void run_translator(Console& console, Diagnostics& diagnostics, const CommandLine& line)
 {
-    MasterDictionary master = MasterDictionary::check(console);
-    InputFile input = open_input(console, input_name);
-    DictionaryWriter dictionary = start_dictionary(dictionary_name, input_name, {input.identity, master.identity()});
-    scan_to_dictionary(console, messages::translator, translator_scan, input, dictionary, [&](std::string_view word) {
+    show_master_check(console);
+    MasterDictionary master = MasterDictionary::check();
+    for (const std::string& warning : master.warnings()) diagnostics.say(warning);
+
+    show_reading(console, line.input.shown);
+    InputFile input = open_input(line.input.typed);
+    DictionaryWriter dictionary(resolve_name(line.dictionary.typed), dictionary_format::header(line.input.shown),
+                                {{input.identity, "the input file", input.file.name()},
+                                 {master.identity(), "the master dictionary", master.path()}});
+
+    show_search_start(console, messages::translator);
+    WordTally tally;
+    std::uint64_t translated_pairs = 0, translated_words = 0, new_words = 0;
+    const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word) {
         // The word line goes first: a lookup that fails leaves it without its partner.
         dictionary.write_line(word);
         const std::string_view translation = master.lookup(word);
         dictionary.write_line(translation.empty() ? word : translation);
+        if (!translation.empty()) ++translated_pairs;
+        if (tally.add(word)) ++(translation.empty() ? new_words : translated_words);
     });
+    dictionary.close();
+    input.file.close();
+
+    show_totals(console, messages::translator, pairs);
+    diagnostics.say(std::to_string(pairs) + " pairs written to " + dictionary.name() + ", " +
+                    std::to_string(tally.different()) + " different words; " + master.path() + " (" +
+                    std::to_string(master.lines()) + " lines): " + std::to_string(translated_pairs) + " pairs (" +
+                    std::to_string(translated_words) + " words) translated, " + std::to_string(new_words) +
+                    " words new");
 }
 
 } // namespace rune

@@ -85,7 +85,8 @@ banner() { # TOOL
 
 # A translator run that finds words.
 start_terminal 80 25 C.UTF-8
-run_in_terminal "$runemap sample.exe out.dic"
+# (Its numbers line goes to a file here; the finder's stand under its screens.)
+run_in_terminal "$runemap sample.exe out.dic 2>map.err"
 expected="$(banner map
 echo " 開始讀取 翻譯詞庫 [DICTION.TXT] ..."
 echo " 開始讀取 SAMPLE.EXE檔 . . ."
@@ -104,6 +105,9 @@ check "title bar bright white on blue from column 1" "$(printf '\e[97m\e[44m    
 check "text bright white on black" "$(printf '\e[97m    ')" "$(printf '%s\n' "$colours" | row 3 | cut -c1-9)"
 check "prompt in the terminal's own colours" "$(printf '\e[39m\e[49m$')" "$(printf '%s\n' "$colours" | row 17 | cut -c1-11)"
 check "cursor on the row after the done line" "16" "$(tmux -L "$socket" display -p -t 0 '#{cursor_y}')"
+check "translator numbers line" \
+  "runemap: 21 pairs written to OUT.DIC, 21 different words; DICTION.TXT (2 lines): 0 pairs (0 words) translated, 21 words new" \
+  "$(cat map.err)"
 
 # A finder run that finds words, one that finds none.
 run_in_terminal "$runescan sample.exe out.dic"
@@ -116,6 +120,7 @@ echo
 echo "目前已經找到 13 句字元"
 echo "總共找到 13 句字元"
 echo "程式執行完畢 !"
+echo "runescan: 13 pairs written to OUT.DIC, 13 different words"
 echo '$')"
 check "finder screen" "$expected" "$(capture)"
 
@@ -125,6 +130,7 @@ echo " 開始讀取 TINY.EXE檔 . . ."
 echo "開始搜尋字元 . . ."
 echo "總共找到 0 句字元"
 echo "程式執行完畢 !"
+echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
 echo '$')"
 check "finder screen without words" "$expected" "$(capture)"
 
@@ -143,6 +149,7 @@ expected="$(banner scan
 echo " 開始讀取 MISSING.EXE檔 . . ."
 echo "ERROR :"
 echo "程 式 執 行 失 敗 !"
+echo "runescan: no such input file MISSING.EXE"
 echo '$')"
 check "failure screen" "$expected" "$(capture)"
 
@@ -156,6 +163,7 @@ echo "${long^^}檔 . . ."
 echo "開始搜尋字元 . . ."
 echo "總共找到 0 句字元"
 echo "程式執行完畢 !"
+echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
 echo '$')"
 check "long name screen" "$expected" "$(capture)"
 
@@ -167,6 +175,7 @@ echo " 開始讀取 A␛[2JB␇.EXE檔 . . ."
 echo "開始搜尋字元 . . ."
 echo "總共找到 0 句字元"
 echo "程式執行完畢 !"
+echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
 echo '$')"
 check "control bytes shown as glyphs" "$expected" "$(capture)"
 
@@ -185,12 +194,13 @@ echo " ???????? TINY.EXE?? . . ."
 echo "???????????? . . ."
 echo "???????? 0 ??????"
 echo "???????????? !"
+echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
 echo '$')"
 check "ASCII locale screen" "$expected" "$(capture)"
 
 # A short, narrow terminal shows the rows up to the cursor, cut at its width.
 start_terminal 40 12 C.UTF-8
-run_in_terminal "$runemap sample.exe out.dic"
+run_in_terminal "$runemap sample.exe out.dic 2>/dev/null"
 # Rows 6 to 17 of the full screen: the 12 rows that end with the prompt.
 check "short narrow terminal" "$(printf '%s\n' "$translator_screen" | sed -n 6,17p)" "$(capture)"
 

@@ -1,0 +1,22 @@
+#pragma once
+// The scanner's bulk steps over a piece of bytes, with SIMD where the
+// processor has it (AVX2 chosen at run time). Inside the core only.
+#include <cstddef>
+
+namespace rune::kernels {
+
+// Where an empty candidate starts to grow: the first index i >= from whose
+// byte is accepted and whose next byte is zero (size - 1 when there is none).
+// Starts that die at once are settled in bulk; only their wordlike flag stays.
+std::size_t find_word_start(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest,
+                            bool& wordlike);
+
+// Skips, with an empty candidate, over stretches where no word can be
+// handed on; returns where the pair-by-pair scan must go on.
+std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest,
+                                 bool& wordlike);
+
+// The first index in [from, size) whose byte is not zero, or size.
+std::size_t find_nonzero(const unsigned char* data, std::size_t from, std::size_t size);
+
+} // namespace rune::kernels

@@ -1,0 +1,28 @@
+#include "core/word_scan.hpp"
+
+#include "core/file_scan.hpp"
+#include "core/interrupt.hpp"
+#include "core/screens.hpp"
+
+namespace rune {
+
+std::uint64_t scan_words(Console& console, const ScanParameters& parameters, const InputFile& input,
+                         const WordHandler& write_pair)
+{
+    std::uint64_t counter = 0;
+    scan_file(
+        input.file, input.length, parameters,
+        [&](std::string_view word) {
+            write_pair(word);
+            ++counter;
+            show_progress(console, counter);
+            stop_if_interrupted();
+        },
+        [&] {
+            console.refresh();
+            stop_if_interrupted();
+        });
+    return counter;
+}
+
+} // namespace rune
