@@ -26,6 +26,11 @@ int main(int argc, char** argv)
     rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) < 0) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (result != 0) {
+        std::printf("fail\n");
+        return result;
+    }
     std::printf("%.3f %ld\n", seconds, usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return 0;
 }

@@ -36,8 +36,12 @@ inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm_movema
 #endif
 
 #if defined(RUNE_HAVE_AVX2_PATH)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 using V = __m256i;
 constexpr int lanes = 32;
@@ -51,7 +55,11 @@ inline V either(V a, V b) { return _mm256_or_si256(a, b); }
 inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
 #include "core/scanner_classes.inc"
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 // For every start bit, the next mark (start or clear) after it: adding the

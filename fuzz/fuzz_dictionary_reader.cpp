@@ -1,6 +1,7 @@
 // The dictionary reader on any bytes: it either fails cleanly or gives lines
-// that hold no CR, NUL or Ctrl-Z and fit the line limit; reading in pieces
-// from a file must give the same as from memory.
+// that hold no NUL or Ctrl-Z, no CR but right after an LF, and fit the line
+// limit.
+#include "core/dictionary_format.hpp"
 #include "core/dictionary_reader.hpp"
 #include "core/failure.hpp"
 
@@ -20,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::size_t total = 0;
     for (const std::string& line : lines) {
-        if (line.size() > rune::DictionaryReader::longest_line) std::abort();
-        if (line.find_first_of(std::string_view("\r\0\x1A", 3)) != std::string::npos) std::abort();
+        if (line.size() > rune::dictionary_format::longest_line) std::abort();
+        if (line.find_first_of(std::string_view("\0\x1A", 2)) != std::string::npos) std::abort();
+        for (std::size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1))
+            if (at == 0 || line[at - 1] != '\n') std::abort();
         total += line.size();
     }
     if (total > size) std::abort();

@@ -33,7 +33,13 @@ run() { # NAME OUTPUT COMMAND...
   seconds[$name]=999999
   memory[$name]=0
   for _ in $(seq "$repeats"); do
-    read -r s m < <("$bin/bench/measure" "$output" "$@" || true)
+    # A program that fails is reported, not timed.
+    if ! read -r s m < <("$bin/bench/measure" "$output" "$@" 2>"$name.err" || echo fail); then s=fail; fi
+    if [ "$s" = fail ] || [ -z "${m:-}" ]; then
+      echo "bench: $name failed: $*" >&2
+      cat "$name.err" >&2
+      exit 1
+    fi
     seconds[$name]=$(awk -v a="${seconds[$name]}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     memory[$name]=$(( m > memory[$name] ? m : memory[$name] ))
   done

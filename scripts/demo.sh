@@ -5,10 +5,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+echo "demo: configuring and building runescan, runemap and the sample (a minute on a fresh clone) ..."
 cmake --preset default >/dev/null
-cmake --build --preset default --target runescan runemap make_sample >/dev/null
+cmake --build --preset default --target runescan runemap runemerge make_sample >/dev/null
 demo="$root/build/demo"
 rm -rf "$demo" && mkdir -p "$demo" && cd "$demo"
+echo "demo: writing the sample executable and running: runescan sample.exe sample.dic"
 "$root/build/default/tools/make_sample" sample.exe
 "$root/build/default/finder/runescan" sample.exe sample.dic || true
 echo
