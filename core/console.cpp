@@ -1,5 +1,6 @@
 #include "core/console.hpp"
 
+#include "core/big5.hpp"
 #include "core/number_format.hpp"
 #include "core/platform.hpp"
 
@@ -9,6 +10,33 @@ namespace {
 constexpr std::size_t transcript_flush_size = 64 * 1024;
 constexpr std::uint64_t frame_interval_ms = 33; // about 30 frames a second
 
+// The printed bytes for a terminal that only takes a stream of text: the
+// tools' Big5 characters in its character set, control bytes as '?'.
+std::string plain_text(std::string_view bytes, Charset charset)
+{
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\r' || byte == '\n' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
+            text += bytes[i];
+            continue;
+        }
+        const char32_t code = i + 1 < bytes.size() ? big5::to_unicode(byte, static_cast<unsigned char>(bytes[i + 1])) : 0;
+        if (code != 0 && charset != Charset::big5) {
+            if (charset == Charset::utf8) append_utf8(code, text);
+            else text += "??";
+            ++i;
+        } else if (code != 0) {
+            text += bytes.substr(i, 2);
+            ++i;
+        } else {
+            // A name's own bytes: shown where the terminal takes eight bits.
+            text += byte >= 0x80 && charset != Charset::ascii ? bytes[i] : '?';
+        }
+    }
+    return text;
+}
+
 platform::TerminalSize current_size()
 {
     return platform::terminal_size().value_or(platform::TerminalSize {});
@@ -17,14 +45,15 @@ platform::TerminalSize current_size()
 
 Console Console::for_standard_output()
 {
-    if (platform::standard_output_is_terminal())
-        return Console(Output::terminal, charset_for(platform::locale_codeset()));
-    return Console(Output::redirected, Charset::ascii);
+    if (!platform::standard_output_is_terminal()) return Console(Output::redirected, Charset::ascii);
+    const Charset charset = charset_for(platform::locale_codeset());
+    if (platform::environment("TERM") == "dumb") return Console(Output::plain, charset);
+    return Console(Output::terminal, charset, platform::environment("NO_COLOR").empty());
 }
 
-Console::Console(Output output, Charset charset) : output_(output)
+Console::Console(Output output, Charset charset, bool colour) : output_(output), charset_(charset)
 {
-    if (output_ == Output::terminal) renderer_ = std::make_unique<TerminalRenderer>(charset);
+    if (output_ == Output::terminal) renderer_ = std::make_unique<TerminalRenderer>(charset, colour);
     else screen_.keep_transcript(true);
 }
 
@@ -72,10 +101,15 @@ void Console::changed()
 
 void Console::refresh()
 {
+    if (renderer_ && platform::take_continued()) { // back from Ctrl-Z: the terminal may show anything
+        renderer_->invalidate();
+        drawn_version_ = UINT64_MAX;
+        pending_ = true;
+    }
     if (finished_ || !pending_) return;
     // Redirected text is written out in large pieces, but never held back
     // much longer than a frame, so a pipe or a log shows the progress as it comes.
-    if (output_ == Output::redirected && screen_.transcript().size() >= transcript_flush_size) {
+    if (output_ != Output::terminal && screen_.transcript().size() >= transcript_flush_size) {
         draw();
         return;
     }
@@ -94,9 +128,9 @@ void Console::present()
 void Console::draw()
 {
     pending_ = false;
-    if (output_ == Output::redirected) {
+    if (output_ != Output::terminal) {
         std::string& bytes = screen_.transcript();
-        platform::write_standard_output(bytes);
+        platform::write_standard_output(output_ == Output::plain ? plain_text(bytes, charset_) : bytes);
         bytes.clear();
         return;
     }
@@ -112,7 +146,7 @@ void Console::draw()
 void Console::finish()
 {
     if (finished_ || (output_ == Output::terminal && !renderer_)) return;
-    if (output_ == Output::redirected) {
+    if (output_ != Output::terminal) {
         draw();
     } else {
         std::string out;

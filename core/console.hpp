@@ -13,11 +13,15 @@ namespace rune {
 
 class Console {
 public:
-    enum class Output { redirected, terminal };
+    // redirected: the printed text as Big5 bytes; terminal: the screen drawn;
+    // plain: a terminal that cannot move the cursor (TERM=dumb), given the
+    // printed text as a stream in its own character set.
+    enum class Output { redirected, terminal, plain };
 
-    // Chooses the output by looking at standard output.
+    // Chooses the output by looking at standard output and the environment
+    // (TERM, NO_COLOR, the locale).
     static Console for_standard_output();
-    Console(Output output, Charset charset);
+    Console(Output output, Charset charset, bool colour = true);
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
     ~Console();
@@ -49,6 +53,7 @@ private:
     void draw();
 
     Output output_;
+    Charset charset_;
     Screen screen_;
     std::unique_ptr<TerminalRenderer> renderer_;
     std::uint64_t last_frame_ms_ = 0;

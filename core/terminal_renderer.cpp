@@ -3,6 +3,7 @@
 #include "core/big5.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace rune {
 
@@ -14,25 +15,6 @@ std::string upper(std::string_view text)
     for (char& c : result)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
-}
-
-void append_utf8(char32_t code, std::string& out)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // Characters that terminals draw two columns wide.
@@ -138,6 +120,25 @@ void move_to(int row, int column, std::string& out)
 
 } // namespace
 
+void append_utf8(char32_t code, std::string& out)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 Charset charset_for(std::string_view codeset)
 {
     const std::string name = upper(codeset);
@@ -157,7 +158,7 @@ void TerminalRenderer::draw_row(const Screen& screen, int screen_row, int termin
         Glyph glyph = glyph_at(line, index, charset_);
         for (int part = 0; part < glyph.cells && index + part < visible; ++part) {
             const Cell& cell = line[static_cast<std::size_t>(index + part)];
-            if (const int wanted = cell.foreground * 16 + cell.background; wanted != colour) {
+            if (const int wanted = cell.foreground * 16 + cell.background; colour_ && wanted != colour) {
                 out += colour_sequence(cell);
                 colour = wanted;
             }
@@ -176,13 +177,26 @@ void TerminalRenderer::draw_row(const Screen& screen, int screen_row, int termin
 void TerminalRenderer::render(const Screen& screen, platform::TerminalSize size, std::string& out)
 {
     const int visible_rows = std::min(size.rows, static_cast<int>(Screen::rows));
-    // On a short terminal the rows shown follow the cursor.
-    const int top = screen.row() > visible_rows ? screen.row() - visible_rows : 0;
-    const bool full = !drawn_once_ || size.columns != size_.columns || size.rows != size_.rows || top != top_;
-    if (full) out += "\x1b[0m\x1b[H\x1b[2J";
+    const bool full = !drawn_once_ || size.columns != size_.columns || size.rows != size_.rows;
+    // On a short terminal the rows shown move only when the cursor leaves them.
+    int top = full ? 0 : top_;
+    if (screen.row() > top + visible_rows) top = screen.row() - visible_rows;
+    if (screen.row() <= top) top = screen.row() - 1;
+    if (full) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        if (screen.row() > visible_rows) top = screen.row() - visible_rows;
+    }
+    // Rows that scroll in are blank on the terminal and must be drawn.
+    int fresh_from = visible_rows + 1, fresh_to = 0;
+    if (!full && top != top_) {
+        const int shift = std::min(std::abs(top - top_), visible_rows);
+        out += "\x1b[0m\x1b[" + std::to_string(shift) + (top > top_ ? "S" : "T");
+        if (top > top_) fresh_from = visible_rows - shift + 1, fresh_to = visible_rows;
+        else fresh_from = 1, fresh_to = shift;
+    }
     for (int t = 1; t <= visible_rows; ++t) {
         const int row = top + t;
-        bool changed = full;
+        bool changed = full || (t >= fresh_from && t <= fresh_to);
         for (int c = 1; !changed && c <= Screen::columns; ++c)
             changed = !(screen.cell(row, c) == drawn_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c - 1)]);
         if (changed) draw_row(screen, row, t, size.columns, out);

@@ -17,7 +17,7 @@ void check_terminal_bytes(const std::string& out, bool eight_bit)
             if (i + 1 >= out.size() || out[i + 1] != '[') std::abort();
             std::size_t end = i + 2;
             while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
-            if (end >= out.size() || (out[end] != 'H' && out[end] != 'J' && out[end] != 'm')) std::abort();
+            if (end >= out.size() || (out[end] != 'H' && out[end] != 'J' && out[end] != 'm' && out[end] != 'S' && out[end] != 'T')) std::abort();
             i = end;
         } else if (byte < 0x20 || byte == 0x7F) {
             std::abort();

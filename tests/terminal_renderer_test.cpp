@@ -27,7 +27,7 @@ void expect_only_own_sequences(const std::string& out)
         if (byte == 0x1B) {
             ASSERT_LT(i + 1, out.size());
             EXPECT_EQ(out[i + 1], '[') << "at " << i;
-            const std::size_t end = out.find_first_of("HJm", i);
+            const std::size_t end = out.find_first_of("HJmST", i);
             ASSERT_NE(end, std::string::npos);
             EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(i) + 2, out.begin() + static_cast<long>(end),
                                     [](char c) { return (c >= '0' && c <= '9') || c == ';'; }));
@@ -122,6 +122,66 @@ TEST(TerminalRenderer, UnchangedRowsAreNotRedrawn)
     EXPECT_EQ(out.find("first"), std::string::npos);
     EXPECT_NE(out.find("\x1b[14;1H"), std::string::npos);
     EXPECT_NE(out.find("progress"), std::string::npos);
+}
+
+std::size_t count(const std::string& text, std::string_view what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(TerminalRenderer, ShortTerminalsScrollInsteadOfClearing)
+{
+    // A run's progress on a 12-row terminal: the cursor moves between rows
+    // 14 and 15 every frame, then down to the totals.
+    Screen screen;
+    for (int row = 1; row <= 11; ++row) screen.print_line("line " + std::to_string(row));
+    TerminalRenderer renderer(Charset::utf8);
+    std::string out;
+    renderer.render(screen, {80, 12}, out);
+    for (int word = 1; word <= 50; ++word) {
+        screen.locate(14, 1);
+        renderer.render(screen, {80, 12}, out);
+        screen.print_line("progress " + std::to_string(word));
+        renderer.render(screen, {80, 12}, out);
+    }
+    screen.print_line("total");
+    screen.print_line("done");
+    renderer.finish(screen, {80, 12}, out);
+    EXPECT_EQ(count(out, "\x1b[2J"), 1u);
+    // Rows 1-12, then 3-14 and 4-15 for the progress (no way back up), then 6-17.
+    EXPECT_EQ(count(out, "\x1b[2S"), 2u);
+    EXPECT_EQ(count(out, "\x1b[1S"), 1u);
+    EXPECT_EQ(count(out, "progress 50"), 1u);
+    expect_only_own_sequences(out);
+}
+
+TEST(TerminalRenderer, AContinuedJobGetsTheWholeScreenAgain)
+{
+    Screen screen;
+    screen.print_line("first");
+    TerminalRenderer renderer(Charset::utf8);
+    std::string out;
+    renderer.render(screen, full, out);
+    out.clear();
+    renderer.invalidate();
+    renderer.render(screen, full, out);
+    EXPECT_EQ(count(out, "\x1b[2J"), 1u);
+    EXPECT_NE(out.find("first"), std::string::npos);
+}
+
+TEST(TerminalRenderer, WithoutColourTheLayoutStays)
+{
+    Screen screen;
+    screen.set_colour(15, 1);
+    screen.print_line("title");
+    TerminalRenderer plain(Charset::utf8, false);
+    std::string out;
+    plain.finish(screen, full, out);
+    EXPECT_EQ(out.find("\x1b[0;"), std::string::npos); // no colour sequence at all
+    EXPECT_NE(out.find("\x1b[1;1Htitle"), std::string::npos);
+    expect_only_own_sequences(out);
 }
 
 TEST(Charset, FromTheLocaleCodeset)

@@ -134,6 +134,15 @@ echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
 echo '$')"
 check "finder screen without words" "$expected" "$(capture)"
 
+# TERM=dumb: the same text as a plain stream; NO_COLOR: the same screen
+# without colours.
+# (A dumb terminal is never cleared: what was there stays above.)
+run_in_terminal "echo before; TERM=dumb $runescan tiny.exe out.dic"
+check "dumb terminal stream" "$(printf 'before\n%s' "$expected")" "$(capture)"
+run_in_terminal "NO_COLOR=1 $runescan tiny.exe out.dic"
+check "no colour screen" "$expected" "$(capture)"
+check "no colour sequences" "0" "$(tmux -L "$socket" capture-pane -p -e -t 0 | grep -c $'\e\[44m' || true)"
+
 # Usage end and failure end.
 run_in_terminal "$runemap"
 expected="$(banner map
