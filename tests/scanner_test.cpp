@@ -189,6 +189,53 @@ TEST(ScanFile, MatchesThePlainScannerOnRealBinaries)
     }
 }
 
+// An image like a resource section: UTF-16 string tables (length-prefixed
+// strings, phrases, menu texts with '&', digits, odd offsets) between runs
+// of code-like bytes and zero padding, so words land on every block edge.
+std::vector<unsigned char> string_table_image(std::mt19937& random, std::size_t size)
+{
+    const char* texts[] = {"&File", "Open File", "Save &As...", "OK", "Cancel", "1234", "Exit", "Help Topics",
+                           "%d of %d", "to Save", "x", "About...", "Ctrl+O", "Error: %s"};
+    std::vector<unsigned char> image(size, 0);
+    std::size_t at = 10000;
+    while (at + 4096 < size) {
+        if (random() % 3 == 0) { // code-like bytes
+            for (std::size_t end = at + 200 + random() % 2000; at < end; ++at)
+                image[at] = static_cast<unsigned char>(random() % 5 == 0 ? 0 : random());
+        }
+        if (random() % 4 == 0) ++at; // an odd start
+        for (int n = static_cast<int>(random() % 16); n > 0; --n) {
+            const std::string text = texts[random() % std::size(texts)];
+            image[at] = static_cast<unsigned char>(text.size());
+            at += 2; // the length unit
+            for (char c : text) {
+                image[at] = static_cast<unsigned char>(c);
+                at += 2;
+            }
+        }
+        at += random() % 64;
+    }
+    return image;
+}
+
+TEST(ScanFile, MatchesThePlainScannerOnStringTables)
+{
+    testing::TempDir dir;
+    std::mt19937 random(11);
+    for (int round = 0; round < 4; ++round) {
+        const auto image = string_table_image(random, 600000 + random() % 40000);
+        testing::write_file(dir / "tables.exe", image);
+        for (const ScanParameters& parameters : {finder_scan, translator_scan}) {
+            Words words;
+            platform::File input = platform::open_for_reading((dir / "tables.exe").string());
+            scan_file(input, image.size(), parameters, [&](std::string_view word) { words.emplace_back(word); });
+            EXPECT_GT(words.size(), 1000u); // the image is full of words
+            EXPECT_EQ(words, reference::scan_file_image(image, parameters.block_size, parameters.lowest_accepted))
+                << round << " " << parameters.block_size;
+        }
+    }
+}
+
 TEST(ScanFile, WordsAcrossBlockEdgesStayWhole)
 {
     testing::TempDir dir;
