@@ -58,17 +58,17 @@ Encoding inspect(const platform::File& file)
 
 std::size_t lines_after_header(const std::string& path)
 {
-    DictionaryReader reader(platform::open_for_reading(path));
     std::string line;
     std::size_t lines = 0;
     try {
+        DictionaryReader reader(platform::open_for_reading(path));
         reader.read_line(line);
         while (!reader.at_end()) {
             reader.read_line(line);
             ++lines;
         }
     } catch (const Failure&) {
-        // A line too long is reported by the lookup that meets it.
+        // Gone or unreadable since the check: the lines read so far.
     }
     return lines;
 }
@@ -92,9 +92,10 @@ MasterDictionary MasterDictionary::check()
                                           "so its translations would be copied as UTF-8");
     if (encoding.has_lf && !encoding.has_cr)
         master.warnings_.push_back(path + " has LF line ends but no CR: it reads as one header line, so no word can match");
-    master.lines_at_check_ = lines_after_header(path);
     return master;
 }
+
+std::size_t MasterDictionary::lines() const { return index_ ? index_->lines() : lines_after_header(path_); }
 
 std::string_view MasterDictionary::lookup(std::string_view word)
 {

@@ -22,8 +22,9 @@ public:
     platform::FileId identity() const { return identity_; }
     // Warnings about the master's encoding and line ends, one line each.
     const std::vector<std::string>& warnings() const { return warnings_; }
-    // Lines after the header.
-    std::size_t lines() const { return index_ ? index_->lines() : lines_at_check_; }
+    // Lines after the header: the index's when a word was looked up, else
+    // counted now (a run that found no word).
+    std::size_t lines() const;
     // Reads and indexes the master on the first call.
     std::string_view lookup(std::string_view word);
 
@@ -33,7 +34,6 @@ private:
     std::string path_;
     platform::FileId identity_;
     std::vector<std::string> warnings_;
-    std::size_t lines_at_check_ = 0;
     std::optional<MasterIndex> index_; // read at the first lookup
 };
 
