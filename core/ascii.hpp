@@ -15,6 +15,19 @@ inline std::string upper(std::string_view text)
     return result;
 }
 
+// Upper-cases only the bytes that are not part of a two-byte Big5
+// character, so no second byte (61h to 7Ah is a valid one) is changed.
+inline std::string upper_outside_big5(std::string_view text)
+{
+    std::string result(text);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(result[i]);
+        if (byte >= 0x81 && byte <= 0xFE && i + 1 < result.size()) ++i;
+        else result[i] = upper(result[i]);
+    }
+    return result;
+}
+
 constexpr bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;

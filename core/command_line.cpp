@@ -1,20 +1,50 @@
 #include "core/command_line.hpp"
 
 #include "core/ascii.hpp"
+#include "core/platform.hpp"
 
 namespace rune {
 
-std::string form_command_tail(int argc, const char* const* argv)
+namespace {
+// The longest start of a typed name whose shown form keeps to the limit.
+// POSIX names are cut byte for byte; a Windows name (UTF-8 of its UTF-16
+// form) only between characters, so the cut name still names a file.
+std::size_t cut_length(std::string_view typed, std::size_t limit)
+{
+    if (!platform::shown_names_are_big5()) return std::min(typed.size(), limit);
+    if (platform::shown_bytes(typed).size() <= limit) return typed.size();
+    std::size_t kept = 0;
+    for (std::size_t end = 1; end <= typed.size(); ++end) {
+        if (end < typed.size() && (static_cast<unsigned char>(typed[end]) & 0xC0) == 0x80) continue;
+        if (platform::shown_bytes(typed.substr(0, end)).size() > limit) break;
+        kept = end;
+    }
+    return kept;
+}
+} // namespace
+
+std::string form_command_tail(const std::vector<std::string>& arguments)
 {
     std::string joined;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) joined += ' ';
-        joined += argv[i];
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += arguments[i];
     }
     const std::size_t start = joined.find_first_not_of(' ');
     if (start == std::string::npos) return {};
     const std::size_t end = joined.find_first_of(std::string_view("\r\0", 2), start);
     return joined.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string form_command_tail(int argc, const char* const* argv)
+{
+    return form_command_tail(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+}
+
+std::string shown_name(std::string_view typed)
+{
+    if (!platform::shown_names_are_big5()) return ascii::upper(typed);
+    return ascii::upper_outside_big5(platform::shown_bytes(typed));
 }
 
 CommandLine split_command_tail(std::string_view typed_tail)
@@ -37,16 +67,17 @@ CommandLine split_command_tail(std::string_view typed_tail)
         line.outcome = CommandLine::Outcome::version;
         return line;
     }
-    const std::size_t blank = tail.find(' ');
-    if (blank == std::string::npos) return line;
-    line.input = {tail.substr(0, blank), std::string(typed_tail.substr(0, blank))};
-    line.dictionary_cut = tail.size() - blank - 1 > longest_dictionary_name;
-    const std::size_t rest = blank + 1;
-    const std::size_t rest_size = std::min(tail.size() - rest, longest_dictionary_name);
-    const std::size_t first = tail.find_first_not_of(' ', rest);
-    if (first != std::string::npos && first < rest + rest_size) {
-        const std::size_t size = rest + rest_size - first;
-        line.dictionary = {tail.substr(first, size), std::string(typed_tail.substr(first, size))};
+    const std::size_t blank = typed_tail.find(' ');
+    if (blank == std::string_view::npos) return line;
+    const std::string_view input = typed_tail.substr(0, blank);
+    line.input = {shown_name(input), std::string(input)};
+    // The blanks after the first count toward the dictionary name's length.
+    const std::string_view rest = typed_tail.substr(blank + 1);
+    const std::string_view kept = rest.substr(0, cut_length(rest, longest_dictionary_name));
+    line.dictionary_cut = kept.size() < rest.size();
+    if (const std::size_t first = kept.find_first_not_of(' '); first != std::string_view::npos) {
+        const std::string_view dictionary = kept.substr(first);
+        line.dictionary = {shown_name(dictionary), std::string(dictionary)};
     }
     if (!line.input.shown.empty() && !line.dictionary.shown.empty()) line.outcome = CommandLine::Outcome::run;
     return line;

@@ -1,6 +1,7 @@
 #include "core/console.hpp"
 
 #include "core/big5.hpp"
+#include "core/console_cells.hpp"
 #include "core/number_format.hpp"
 #include "core/platform.hpp"
 
@@ -48,13 +49,14 @@ Console Console::for_standard_output()
     if (!platform::standard_output_is_terminal()) return Console(Output::redirected, Charset::ascii);
     const Charset charset = charset_for(platform::locale_codeset());
     if (platform::environment("TERM") == "dumb") return Console(Output::plain, charset);
+    if (!platform::enable_terminal_sequences()) return Console(Output::cells, charset);
     return Console(Output::terminal, charset, platform::environment("NO_COLOR").empty());
 }
 
 Console::Console(Output output, Charset charset, bool colour) : output_(output), charset_(charset)
 {
     if (output_ == Output::terminal) renderer_ = std::make_unique<TerminalRenderer>(charset, colour);
-    else screen_.keep_transcript(true);
+    else if (output_ != Output::cells) screen_.keep_transcript(true);
 }
 
 Console::~Console() { finish(); }
@@ -109,7 +111,7 @@ void Console::refresh()
     if (finished_ || !pending_) return;
     // Redirected text is written out in large pieces, but never held back
     // much longer than a frame, so a pipe or a log shows the progress as it comes.
-    if (output_ != Output::terminal && screen_.transcript().size() >= transcript_flush_size) {
+    if (transcribes() && screen_.transcript().size() >= transcript_flush_size) {
         draw();
         return;
     }
@@ -128,7 +130,11 @@ void Console::present()
 void Console::draw()
 {
     pending_ = false;
-    if (output_ != Output::terminal) {
+    if (output_ == Output::cells) {
+        platform::draw_console_cells(console_cells(screen_), Screen::columns, screen_.row(), screen_.column());
+        return;
+    }
+    if (transcribes()) {
         std::string& bytes = screen_.transcript();
         platform::write_standard_output(output_ == Output::plain ? plain_text(bytes, charset_) : bytes);
         bytes.clear();

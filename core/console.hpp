@@ -15,8 +15,9 @@ class Console {
 public:
     // redirected: the printed text as Big5 bytes; terminal: the screen drawn;
     // plain: a terminal that cannot move the cursor (TERM=dumb), given the
-    // printed text as a stream in its own character set.
-    enum class Output { redirected, terminal, plain };
+    // printed text as a stream in its own character set; cells: a console
+    // that takes no sequences, drawn cell by cell.
+    enum class Output { redirected, terminal, plain, cells };
 
     // Chooses the output by looking at standard output and the environment
     // (TERM, NO_COLOR, the locale).
@@ -46,11 +47,12 @@ public:
     void finish();
 
     const Screen& screen() const { return screen_; }
-    bool draws_on_terminal() const { return output_ == Output::terminal; }
+    bool draws_on_terminal() const { return output_ == Output::terminal || output_ == Output::cells; }
 
 private:
     void changed();
     void draw();
+    bool transcribes() const { return output_ == Output::redirected || output_ == Output::plain; }
 
     Output output_;
     Charset charset_;

@@ -25,7 +25,7 @@ std::string help_text(const Tool& tool)
 int tool_main(const Tool& tool, int argc, const char* const* argv)
 {
     platform::protect_standard_streams();
-    const CommandLine line = split_command_tail(form_command_tail(argc, argv));
+    const CommandLine line = split_command_tail(form_command_tail(platform::command_arguments(argc, argv)));
     if (line.outcome == CommandLine::Outcome::version) {
         platform::write_standard_output(std::string(tool.program) + " " + std::string(build_settings::version) + "\n");
         return exit_ok;
@@ -56,7 +56,7 @@ int tool_main(const Tool& tool, int argc, const char* const* argv)
     }
     if (line.dictionary_cut)
         diagnostics.say("dictionary name cut to " + std::to_string(longest_dictionary_name) +
-                        " bytes: " + line.dictionary.shown);
+                        " bytes: " + (platform::shown_names_are_big5() ? line.dictionary.typed : line.dictionary.shown));
 
     // The error trap: every failure of the run ends here, after the run's
     // files have been closed (the pairs written so far stay in the file).

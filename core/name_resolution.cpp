@@ -23,6 +23,8 @@ std::string resolve_component(const std::string& directory, const std::string& t
 
 std::string resolve_name(std::string_view typed)
 {
+    // A file system that ignores case finds the name as typed.
+    if (!platform::names_tell_case_apart()) return std::string(typed);
     std::string resolved;
     std::size_t start = 0;
     for (;;) {

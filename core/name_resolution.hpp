@@ -11,7 +11,8 @@ namespace rune {
 // exists; else its upper-cased form if that exists; else an existing entry
 // equal to it when ASCII letters are compared without case (the first in
 // byte order if there are several); else the upper-cased form, which is the
-// name a new file gets.
+// name a new file gets. Where the file system ignores case (Windows), the
+// name is used as typed.
 std::string resolve_name(std::string_view typed);
 
 } // namespace rune

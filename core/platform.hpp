@@ -22,26 +22,35 @@ struct FileId {
 
 enum class FileKind { regular, directory, device, other };
 
+// What the system names an open file by: a descriptor on POSIX, a HANDLE on Windows.
+#ifdef _WIN32
+using NativeHandle = void*;
+inline const NativeHandle invalid_handle = reinterpret_cast<NativeHandle>(static_cast<std::intptr_t>(-1));
+#else
+using NativeHandle = int;
+inline constexpr NativeHandle invalid_handle = -1;
+#endif
+
 // An open file; closed by its owner. close() reports errors, the destructor
 // closes quietly (used on the failure path, where an error is already known).
 // The name is the one the file was opened by, for messages.
 class File {
 public:
     File() = default;
-    File(int handle, std::string name) : handle_(handle), name_(std::move(name)) {}
-    File(File&& other) noexcept : handle_(other.handle_), name_(std::move(other.name_)) { other.handle_ = -1; }
+    File(NativeHandle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+    File(File&& other) noexcept : handle_(other.handle_), name_(std::move(other.name_)) { other.handle_ = invalid_handle; }
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     ~File();
 
-    bool is_open() const { return handle_ >= 0; }
-    int handle() const { return handle_; }
+    bool is_open() const { return handle_ != invalid_handle; }
+    NativeHandle handle() const { return handle_; }
     const std::string& name() const { return name_; }
     void close();
 
 private:
-    int handle_ = -1;
+    NativeHandle handle_ = invalid_handle;
     std::string name_;
 };
 
@@ -85,6 +94,23 @@ std::vector<std::string> list_directory(const std::string& path);
 // Whether the path names anything (a dangling link counts).
 bool exists(const std::string& path);
 
+// Names from the command line. A name is kept as typed, for opening the
+// file: the argument's own bytes on POSIX, the UTF-8 form of the UTF-16
+// argument on Windows (where every file is opened by its UTF-16 name).
+std::vector<std::string> command_arguments(int argc, const char* const* argv);
+// Whether the file system tells upper and lower case apart in names (POSIX)
+// or not (Windows, where a name needs no matching to what is there).
+bool names_tell_case_apart();
+// The bytes a typed name is shown and written by: its own bytes on POSIX;
+// on Windows its Big5 form (code page 950, '?' for a character outside it).
+std::string shown_bytes(std::string_view typed);
+// Whether shown names are Big5 text (Windows) rather than the file
+// system's bytes.
+bool shown_names_are_big5();
+// The character a two-byte pair of a shown Big5 name stands for; 0 when it
+// is none, or where names are not Big5.
+char32_t shown_character(unsigned char lead, unsigned char trail);
+
 // Standard input, output and error that were closed at the start are opened
 // on the null device, so no file of the run takes their place.
 void protect_standard_streams();
@@ -102,6 +128,23 @@ struct TerminalSize {
     int rows = 25;
 };
 std::optional<TerminalSize> terminal_size();
+// Asks the terminal to take ANSI/VT sequences; false when it cannot (the
+// classic Windows console with its legacy option), which is then drawn cell
+// by cell. The terminal's previous mode comes back when the process ends.
+bool enable_terminal_sequences();
+// One character cell of a console drawn cell by cell: a character and the
+// colour numbers of the screen (0 to 15), and which half of a character
+// two cells wide it is.
+struct ConsoleCell {
+    char32_t character = U' ';
+    std::uint8_t foreground = 7;
+    std::uint8_t background = 0;
+    bool first_half = false;
+    bool second_half = false;
+};
+// Draws rows of cells from the top left corner of the console window, and
+// puts the cursor at the 1-based row and column.
+void draw_console_cells(const std::vector<ConsoleCell>& cells, int columns, int cursor_row, int cursor_column);
 // The character set of the user's locale as named by the environment ("UTF-8", "BIG5", ...).
 std::string locale_codeset();
 // An environment variable, empty when unset.

@@ -3,6 +3,7 @@
 
 #include "core/failure.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -253,6 +254,16 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+std::vector<std::string> command_arguments(int argc, const char* const* argv)
+{
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+bool names_tell_case_apart() { return true; }
+std::string shown_bytes(std::string_view typed) { return std::string(typed); }
+bool shown_names_are_big5() { return false; }
+char32_t shown_character(unsigned char, unsigned char) { return 0; }
+
 void protect_standard_streams()
 {
     for (int handle = 0; handle <= 2; ++handle) {
@@ -277,6 +288,13 @@ std::optional<TerminalSize> terminal_size()
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
         return std::nullopt;
     return TerminalSize {size.ws_col, size.ws_row};
+}
+
+bool enable_terminal_sequences() { return true; }
+
+void draw_console_cells(const std::vector<ConsoleCell>&, int, int, int)
+{
+    // Terminals here take sequences; nothing is drawn cell by cell.
 }
 
 std::string locale_codeset()

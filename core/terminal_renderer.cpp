@@ -84,6 +84,15 @@ Glyph glyph_at(const std::array<Cell, Screen::columns>& line, int index, Charset
             return glyph;
         }
     }
+    if (cell.kind == TextKind::raw && next_same_kind && charset == Charset::utf8) {
+        // A Windows name, shown in Big5.
+        if (char32_t code = platform::shown_character(byte, next); code != 0) {
+            glyph.cells = 2;
+            glyph.width = is_wide(code) ? 2 : 1;
+            append_utf8(code, glyph.bytes);
+            return glyph;
+        }
+    }
     if (cell.kind == TextKind::raw && charset == Charset::utf8) {
         unsigned char bytes[4] {};
         int run = 0;
@@ -99,7 +108,7 @@ Glyph glyph_at(const std::array<Cell, Screen::columns>& line, int index, Charset
             return glyph;
         }
     }
-    glyph.bytes = "?";
+    glyph.bytes.assign(1, '?');
     return glyph;
 }
 

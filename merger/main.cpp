@@ -63,7 +63,7 @@ int main(int argc, char** argv)
 {
     rune::platform::protect_standard_streams();
     rune::platform::install_signal_handlers();
-    const std::string typed = rune::form_command_tail(argc, argv);
+    const std::string typed = rune::form_command_tail(rune::platform::command_arguments(argc, argv));
     const std::string tail = rune::ascii::upper(typed);
     if (tail.empty() || tail == "/H" || tail == "/?" || tail == "--HELP" || tail == "-H") {
         write_chinese_usage();

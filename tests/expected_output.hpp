@@ -84,6 +84,20 @@ inline std::string finder_pairs(const std::vector<std::string>& words)
     return text;
 }
 
+// The name a run uses for what was typed: on POSIX the name resolved on
+// disk (given here), on Windows the name as typed, since its file system
+// ignores case.
+inline std::string name_used(std::string_view typed, std::string_view posix_name)
+{
+#ifdef _WIN32
+    (void)posix_name;
+    return std::string(typed);
+#else
+    (void)typed;
+    return std::string(posix_name);
+#endif
+}
+
 inline bool ends_with(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace rune {
 namespace {
@@ -42,7 +44,7 @@ std::map<std::string, std::string> files_in(const fs::path& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename()] = read_file(entry.path());
+        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().filename().string()] = read_file(entry.path());
     return files;
 }
 
@@ -73,11 +75,11 @@ TEST_P(Failures, SayWhyAndKeepEveryFile)
     EXPECT_EQ(after, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Failures,
-    ::testing::Values(
+std::vector<FailureCase> failure_cases()
+{
+    std::vector<FailureCase> cases {
         FailureCase {"missing_input_is_not_created", program_and_master, Tool::finder, {"notepd.exe", "out.dic"},
-                     "NOTEPD.EXE", "no such input file NOTEPD.EXE"},
+                     "NOTEPD.EXE", "no such input file " + name_used("notepd.exe", "NOTEPD.EXE")},
         FailureCase {"input_is_a_directory", [](const fs::path& d) { fs::create_directory(d / "folder"); },
                      Tool::finder, {"folder", "out.dic"}, "FOLDER", "the input folder is not a file"},
         FailureCase {"input_is_empty", [](const fs::path& d) { write_file(d / "empty.exe", ""); }, Tool::finder,
@@ -99,14 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "refusing to write hard.lnk: it is the input file prog.exe"},
         FailureCase {"finder_never_overwrites_an_existing_master", program_and_master, Tool::finder,
                      {"prog.exe", "diction.txt"}, "PROG.EXE",
-                     "refusing to write DICTION.TXT: it is the master dictionary DICTION.TXT"},
-        FailureCase {"translator_onto_the_master_by_a_symlink",
-                     [](const fs::path& d) {
-                         program_and_master(d);
-                         fs::create_symlink("DICTION.TXT", d / "soft.lnk");
-                     },
-                     Tool::translator, {"prog.exe", "soft.lnk"}, "PROG.EXE",
-                     "refusing to write soft.lnk: it is the master dictionary DICTION.TXT"},
+                     "refusing to write " + name_used("diction.txt", "DICTION.TXT") + ": it is the master dictionary DICTION.TXT"},
         FailureCase {"no_master", [](const fs::path& d) { write_file(d / "prog.exe", small_executable()); },
                      Tool::translator, {"prog.exe", "out.dic"}, "", "no master dictionary DICTION.TXT in the current folder"},
         FailureCase {"empty_master",
@@ -114,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                          write_file(d / "prog.exe", small_executable());
                          write_file(d / "diction.txt", "");
                      },
-                     Tool::translator, {"prog.exe", "out.dic"}, "", "the master dictionary diction.txt is empty"},
+                     Tool::translator, {"prog.exe", "out.dic"}, "", "the master dictionary " + name_used("DICTION.TXT", "diction.txt") + " is empty"},
         FailureCase {"master_is_a_directory",
                      [](const fs::path& d) {
                          write_file(d / "prog.exe", small_executable());
@@ -122,13 +117,24 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      Tool::translator, {"prog.exe", "out.dic"}, "", "the master dictionary DICTION.TXT is not a file"},
         FailureCase {"dictionary_in_a_missing_folder", program_and_master, Tool::finder, {"prog.exe", "missing/out.dic"},
-                     "PROG.EXE", "cannot open or create MISSING/OUT.DIC: No such file or directory"},
+                     "PROG.EXE", "cannot open or create " + name_used("missing/out.dic", "MISSING/OUT.DIC") + ": No such file or directory"},
         FailureCase {"dictionary_is_a_directory",
                      [](const fs::path& d) {
                          program_and_master(d);
                          fs::create_directory(d / "folder");
                      },
                      Tool::finder, {"prog.exe", "folder"}, "PROG.EXE", "cannot open or create folder: Is a directory"},
+    };
+#ifndef _WIN32
+    // Links by name, FIFOs and a full device, as POSIX has them.
+    cases.insert(cases.end(), {
+        FailureCase {"translator_onto_the_master_by_a_symlink",
+                     [](const fs::path& d) {
+                         program_and_master(d);
+                         fs::create_symlink("DICTION.TXT", d / "soft.lnk");
+                     },
+                     Tool::translator, {"prog.exe", "soft.lnk"}, "PROG.EXE",
+                     "refusing to write soft.lnk: it is the master dictionary DICTION.TXT"},
         FailureCase {"dictionary_is_a_fifo",
                      [](const fs::path& d) {
                          program_and_master(d);
@@ -137,7 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
                      Tool::finder, {"prog.exe", "fifo"}, "PROG.EXE",
                      "refusing to write fifo: it is a FIFO or socket, not a file"},
         FailureCase {"disk_full", program_and_master, Tool::translator, {"prog.exe", "/dev/full"}, "PROG.EXE",
-                     "cannot write /dev/full: No space left on device"}),
+                     "cannot write /dev/full: No space left on device"},
+    });
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failure_cases()),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

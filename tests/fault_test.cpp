@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <fstream>
 #include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+#endif
 
 namespace rune {
 namespace {
@@ -63,15 +65,15 @@ std::vector<unsigned char> many_words(std::size_t count)
 // A sparse file of the given length with a UTF-16 word at each offset.
 void sparse_file(const fs::path& path, std::uint64_t length, const std::vector<std::pair<std::uint64_t, std::string>>& words)
 {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::ftruncate(file, static_cast<off_t>(length)), 0);
+    write_file(path, "");
+    fs::resize_file(path, length);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     for (const auto& [offset, word] : words) {
         const std::string units = testing::utf16(word + '\0');
-        ASSERT_EQ(::pwrite(file, units.data(), units.size(), static_cast<off_t>(offset)),
-                  static_cast<ssize_t>(units.size()));
+        file.seekp(static_cast<std::streamoff>(offset));
+        file.write(units.data(), static_cast<std::streamsize>(units.size()));
     }
-    ::close(file);
+    ASSERT_TRUE(file.flush());
 }
 
 template <typename Condition>
@@ -87,6 +89,8 @@ bool wait_for(Condition condition, std::chrono::seconds limit = std::chrono::sec
 
 using Faults = testing::ProgramTest;
 
+#ifndef _WIN32
+// A file size limit stands for a full disk.
 TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
 {
     write_file(at("prog.exe"), many_words(10000)); // 300 000 bytes of pairs: written out on the way
@@ -108,6 +112,8 @@ TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
         EXPECT_EQ(result.errors, "runescan: cannot write OUT.DIC: File too large\n") << input;
     }
 }
+
+#endif
 
 TEST_F(Faults, ANameTheFileSystemRefuses)
 {
@@ -186,6 +192,7 @@ TEST_F(Faults, ConsoleWriteErrorsNeverStopTheJob)
     }
 }
 
+#ifndef _WIN32
 TEST_F(Faults, InterruptionEndsAtAWordBoundaryWithEveryPairWritten)
 {
     std::vector<std::pair<std::uint64_t, std::string>> words;
@@ -205,6 +212,7 @@ TEST_F(Faults, InterruptionEndsAtAWordBoundaryWithEveryPairWritten)
         EXPECT_EQ(result.errors, "runescan: interrupted by " + platform::signal_name(signal_number) + "\n");
     }
 }
+#endif
 
 TEST_F(Faults, InputAndMasterAreNeverWritten)
 {
@@ -214,13 +222,18 @@ TEST_F(Faults, InputAndMasterAreNeverWritten)
     write_file(at("DICTION.TXT"), master);
     const auto input_time = fs::last_write_time(at("prog.exe"));
     const auto master_time = fs::last_write_time(at("DICTION.TXT"));
+#ifdef _WIN32
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/full";
+#endif
     // (The finder may write a file named DICTION.TXT: that is how a master is made.)
     const std::vector<std::pair<std::string, std::vector<std::string>>> runs {
         {runescan, {"prog.exe", "out.dic"}}, {runescan, {"prog.exe", "prog.exe"}},
-        {runescan, {"prog.exe", "/dev/full"}}, {runescan, {"diction.txt", "out.dic"}},
+        {runescan, {"prog.exe", device}}, {runescan, {"diction.txt", "out.dic"}},
         {runescan, {"prog.exe", "diction.txt"}}, {runescan, {"out.dic", "prog.exe"}},
         {runemap, {"prog.exe", "out.dic"}},  {runemap, {"prog.exe", "prog.exe"}},
-        {runemap, {"prog.exe", "diction.txt"}}, {runemap, {"prog.exe", "/dev/full"}},
+        {runemap, {"prog.exe", "diction.txt"}}, {runemap, {"prog.exe", device}},
         {runemap, {"diction.txt", "out.dic"}}};
     for (const auto& [program, arguments] : runs) {
         run(program, arguments);
@@ -229,11 +242,15 @@ TEST_F(Faults, InputAndMasterAreNeverWritten)
     }
     EXPECT_EQ(fs::last_write_time(at("prog.exe")), input_time);
     EXPECT_EQ(fs::last_write_time(at("DICTION.TXT")), master_time);
+#ifndef _WIN32
     // The files are opened without write access at all.
     const platform::File input = platform::open_for_reading(at("prog.exe").string());
     EXPECT_EQ(::fcntl(input.handle(), F_GETFL) & O_ACCMODE, O_RDONLY);
+#endif
 }
 
+#ifndef _WIN32
+// Windows names cannot hold control characters.
 TEST_F(Faults, ACtrlZInTheInputNameStaysInTheHeader)
 {
     write_file(at("a\x1A.exe"), many_words(2));
@@ -242,6 +259,7 @@ TEST_F(Faults, ACtrlZInTheInputNameStaysInTheHeader)
     EXPECT_EQ(read_file(at("OUT.DIC")), header("A\x1A.EXE") + testing::finder_pairs({"Word100000", "Word100001"}));
     EXPECT_EQ(result.errors, "runescan: 2 pairs written to OUT.DIC, 2 different words\n");
 }
+#endif
 
 TEST_F(Faults, ClosedStandardStreamsNeverReachTheDictionary)
 {
@@ -255,19 +273,31 @@ TEST_F(Faults, ClosedStandardStreamsNeverReachTheDictionary)
 
 TEST_F(Faults, ADictionaryInUseByAnotherRunIsRefused)
 {
+    testing::RunResult result;
     write_file(at("prog.exe"), many_words(3));
     const std::string earlier = header("OLD.EXE") + "Open\r\nOpen\r\n";
     write_file(at("OUT.DIC"), earlier);
-    const int held = ::open(at("OUT.DIC").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const auto result = run(runescan, {"prog.exe", "out.dic"});
-    ::close(held);
+    {
+#ifdef _WIN32
+        const platform::File held = platform::open_for_writing(at("OUT.DIC").string());
+        ASSERT_TRUE(platform::lock_exclusively(held));
+#else
+        const int held = ::open(at("OUT.DIC").c_str(), O_RDONLY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+#endif
+        result = run(runescan, {"prog.exe", "out.dic"});
+#ifndef _WIN32
+        ::close(held);
+#endif
+    }
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, "runescan: refusing to write OUT.DIC: in use by another run\n");
+    EXPECT_EQ(result.errors, "runescan: refusing to write " + testing::name_used("out.dic", "OUT.DIC") +
+                                 ": in use by another run\n");
     EXPECT_EQ(read_file(at("OUT.DIC")), earlier);
 }
 
+#ifndef _WIN32
 TEST_F(Faults, AStopSignalEndsARunStalledOnItsOutput)
 {
     write_file(at("prog.exe"), many_words(20000)); // far more progress lines than a pipe holds
@@ -282,6 +312,7 @@ TEST_F(Faults, AStopSignalEndsARunStalledOnItsOutput)
     EXPECT_EQ(result.status, 143);
     checked_pairs(read_file(at("OUT.DIC")));
 }
+#endif
 
 } // namespace
 } // namespace rune

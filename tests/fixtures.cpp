@@ -1,11 +1,14 @@
 #include "tests/fixtures.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
-#include <iconv.h>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 namespace rune::testing {
 
@@ -28,6 +31,22 @@ std::string utf16(std::string_view text)
     return units;
 }
 
+#ifdef _WIN32
+// Code page 950, the system's own Big5.
+std::string big5(std::string_view utf8)
+{
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), size)));
+    std::string out(wide.size() * 2 + 4, '\0');
+    BOOL unknown = FALSE;
+    const int length = ::WideCharToMultiByte(950, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
+                                             static_cast<int>(out.size()), nullptr, &unknown);
+    if ((length == 0 && !wide.empty()) || unknown) throw std::runtime_error("text not convertible to Big5");
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+#else
 std::string big5(std::string_view utf8)
 {
     iconv_t converter = iconv_open("BIG5", "UTF-8");
@@ -44,6 +63,7 @@ std::string big5(std::string_view utf8)
     out.resize(out.size() - out_left);
     return out;
 }
+#endif
 
 std::string read_file(const std::filesystem::path& path)
 {
@@ -66,9 +86,13 @@ void write_file(const std::filesystem::path& path, const std::vector<unsigned ch
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rune-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    path_ = pattern;
+    static std::mt19937_64 random {std::random_device {}()};
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = base / ("rune-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(path_)) return; // false: the name was taken
+    }
+    throw std::runtime_error("cannot make a temporary directory");
 }
 
 TempDir::~TempDir()

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace rune {
 namespace {
@@ -22,6 +21,15 @@ protected:
     std::filesystem::path previous_;
 };
 
+#ifdef _WIN32
+// The file system ignores case: every name is used as typed, new ones too.
+TEST_F(NameResolution, NamesAreUsedAsTyped)
+{
+    testing::write_file("NOTE.DIC", "x");
+    for (const char* name : {"note.dic", "Sub\\new.dic", "Sub/new.DIC", "NOTE.DIC"}) EXPECT_EQ(resolve_name(name), name);
+}
+#else
+// Case-sensitive file systems: each part of the path is matched to what is there.
 TEST_F(NameResolution, ExactSpellingThenAnyCaseThenAsWritten)
 {
     std::filesystem::create_directories("Sub/Deep");
@@ -56,6 +64,8 @@ TEST_F(NameResolution, SeveralSpellingsTakeTheFirstInByteOrder)
     testing::write_file("dICTION.TXT", "x");
     EXPECT_EQ(resolve_name("DICTION.TXT"), "Diction.Txt");
 }
+
+#endif
 
 } // namespace
 } // namespace rune

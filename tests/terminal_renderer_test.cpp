@@ -67,6 +67,16 @@ TEST(TerminalRenderer, ControlBytesInANameAreDrawnAsVisibleGlyphs)
     EXPECT_NE(big5.find("?2J\xA6\x72"), std::string::npos);
 }
 
+#ifdef _WIN32
+TEST(TerminalRenderer, Big5NamesKeepTheirCharactersAndTheLayout)
+{
+    Screen screen;
+    screen.print("\xB0\x4F\xA5\x5C.EXE", TextKind::raw); // 記功.EXE, the second with a 5Ch trail byte
+    screen.print("|");
+    const std::string out = draw(screen, Charset::utf8);
+    EXPECT_NE(out.find("記功.EXE|"), std::string::npos);
+}
+#else
 TEST(TerminalRenderer, Utf8NamesKeepTheirCharactersAndTheLayout)
 {
     Screen screen;
@@ -75,6 +85,7 @@ TEST(TerminalRenderer, Utf8NamesKeepTheirCharactersAndTheLayout)
     const std::string out = draw(screen, Charset::utf8);
     EXPECT_NE(out.find("記 .exe|"), std::string::npos);
 }
+#endif
 
 TEST(TerminalRenderer, OtherCharsets)
 {

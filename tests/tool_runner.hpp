@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace rune::testing {
 
@@ -23,9 +25,15 @@ struct RunOptions {
     // file size limit must not touch what they print.
     enum class Output { file, pipe, closed, broken_pipe };
     Output output = Output::file;
-    std::uint64_t file_size_limit = 0; // bytes; 0 for none
+    std::uint64_t file_size_limit = 0; // bytes; 0 for none (POSIX only)
     bool close_all_standard_streams = false; // <&- >&- 2>&-
+    // POSIX: the whole environment; Windows: added to this process's own,
+    // which the system needs to start a program at all.
     std::vector<std::string> environment {"LANG=C.UTF-8"};
+#ifdef _WIN32
+    // A process group of its own, so a Ctrl-Break can be sent to it alone.
+    bool new_process_group = false;
+#endif
 };
 
 class RunningTool {
@@ -36,7 +44,11 @@ public:
     RunningTool& operator=(const RunningTool&) = delete;
     ~RunningTool();
 
+#ifdef _WIN32
+    unsigned long process_id() const { return process_id_; }
+#else
     pid_t pid() const { return pid_; }
+#endif
     // What the program has written to its standard output so far.
     std::string output() const;
     std::string errors() const;
@@ -47,10 +59,16 @@ public:
 private:
     TempDir output_dir_;
     RunOptions::Output output_kind_;
+#ifdef _WIN32
+    void* process_ = nullptr; // HANDLE
+    void* pipe_ = nullptr;    // read end, for Output::pipe
+    unsigned long process_id_ = 0;
+#else
     pid_t pid_ = -1;
     int pipe_ = -1; // read end, for Output::pipe
-    bool waited_ = false;
     int status_ = 0;
+#endif
+    bool waited_ = false;
 };
 
 RunResult run_tool(const std::string& program, const std::vector<std::string>& arguments,

@@ -32,9 +32,10 @@ TEST_F(Workflow, EveryRunShowsItsNumbers)
     write_file(at("prog.exe"), executable_with({"Open", "OPEN", "open", "Save", "Exit", "Exit"}));
     write_file(at("DICTION.TXT"), header("OLD.EXE") + pairs({{"Open", big5("開啟")}, {"Save", ""}}));
     const auto finder = run(runescan, {"prog.exe", "f.dic"});
-    EXPECT_EQ(finder.errors, "runescan: 6 pairs written to F.DIC, 3 different words\n");
+    EXPECT_EQ(finder.errors, "runescan: 6 pairs written to " + name_used("f.dic", "F.DIC") + ", 3 different words\n");
     const auto translator = run(runemap, {"prog.exe", "t.dic"});
-    EXPECT_EQ(translator.errors, "runemap: 6 pairs written to T.DIC, 3 different words; DICTION.TXT (4 lines): "
+    EXPECT_EQ(translator.errors, "runemap: 6 pairs written to " + name_used("t.dic", "T.DIC") +
+                                     ", 3 different words; DICTION.TXT (4 lines): "
                                  "3 pairs (1 words) translated, 2 words new\n");
     EXPECT_EQ(translator.output, banner(Tool::translator) + master_line() + reading_line("PROG.EXE") +
                                      search_and_total(Tool::translator, 6));
@@ -130,8 +131,9 @@ TEST_F(Workflow, MergeRefusesTheMasterAndKeepsItOnAFailedWrite)
     write_file(at("DICTION.TXT"), old_master);
     const auto itself = run(runemerge, {"diction.txt"});
     EXPECT_EQ(itself.status, 1);
-    EXPECT_EQ(itself.errors, "runemerge: DICTION.TXT is the master dictionary itself: name the dictionary to fold "
-                             "into it\n");
+    EXPECT_EQ(itself.errors, "runemerge: " + name_used("diction.txt", "DICTION.TXT") +
+                                 " is the master dictionary itself: name the dictionary to fold into it\n");
+#ifndef _WIN32
     // The new master does not fit under the file size limit.
     write_file(at("new.dic"), header("NEW.EXE") + pairs({{"Help", std::string(5000, 'b')}}));
     RunOptions options;
@@ -141,9 +143,10 @@ TEST_F(Workflow, MergeRefusesTheMasterAndKeepsItOnAFailedWrite)
     EXPECT_EQ(full.errors.rfind("runemerge: cannot write DICTION.TXT.new-", 0), 0u) << full.errors;
     EXPECT_EQ(read_file(at("DICTION.TXT")), old_master);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2); // no stray file
+#endif
     const auto missing = run(runemerge, {"absent.dic"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.errors, "runemerge: no such dictionary file ABSENT.DIC\n");
+    EXPECT_EQ(missing.errors, "runemerge: no such dictionary file " + name_used("absent.dic", "ABSENT.DIC") + "\n");
     const auto none = run(runemerge, {});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.output.find("Usage: runemerge DICTIONARY"), std::string::npos);

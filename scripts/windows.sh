@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and runs the whole suite under Wine:
+# `cmake --workflow --preset windows` in a Wine prefix of the build's own.
+# Needs g++-mingw-w64-x86-64-posix, mingw-w64-x86-64-dev, googletest and wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export WINEPREFIX="$PWD/build/windows/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
+
+if [ ! -d "$WINEPREFIX" ]; then
+  echo "windows.sh: making a fresh Wine prefix in $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineboot --init
+  wineserver --wait
+  # With Wine's default debugger a crashing test is now and then reported
+  # as passed: name one that does not exist, so a crash is a failure.
+  key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+  wine reg add "$key" /v Debugger /t REG_SZ /d "no-such-debugger.exe" /f >/dev/null
+  wine reg add "$key" /v Auto /t REG_SZ /d 1 /f >/dev/null
+  wineserver --wait
+fi
+
+# One wineserver for the whole run, with Wine's services started before
+# the first test (otherwise that test can hang waiting for them).
+wineserver --persistent
+trap 'wineserver --kill || true' EXIT
+wineboot
+cmake --workflow --preset windows
