@@ -23,7 +23,10 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 
 # One wineserver for the whole run, with Wine's services started before
-# the first test (otherwise that test can hang waiting for them).
+# the first test (otherwise that test can hang waiting for them). A server
+# left running on this prefix is stopped first.
+wineserver --kill 2>/dev/null || true
+wineserver --wait 2>/dev/null || true
 wineserver --persistent
 trap 'wineserver --kill || true' EXIT
 wineboot

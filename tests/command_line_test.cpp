@@ -1,5 +1,7 @@
 #include "core/command_line.hpp"
 
+#include "core/ascii.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -58,6 +60,33 @@ TEST(CommandSplit, KeepsTheNamesAsTyped)
     EXPECT_EQ(line.dictionary.typed, "Out.dic");
     EXPECT_EQ(line.dictionary.shown, "OUT.DIC");
 }
+
+// 目前 is A5 D8 AB 65 in Big5: its last byte is the letter e.
+TEST(Big5Names, UpperCasingLeavesSecondBytesAlone)
+{
+    EXPECT_EQ(ascii::upper_outside_big5("\xA5\xD8\xAB\x65.exe"), "\xA5\xD8\xAB\x65.EXE");
+    EXPECT_EQ(ascii::upper_outside_big5("a\xA5\x5C\\b"), "A\xA5\x5C\\B"); // 功 ends in 5Ch
+    EXPECT_EQ(ascii::upper_outside_big5("x\xA5"), "X\xA5");                 // a lead byte at the end
+    EXPECT_EQ(ascii::upper("\xA5\xD8\xAB\x65"), "\xA5\xD8\xAB\x45");           // what the plain rule does
+}
+
+#ifdef _WIN32
+// On Windows a name is typed as UTF-8 (from the UTF-16 command line) and
+// shown in Big5; the dictionary name is cut to 30 Big5 bytes between characters.
+TEST(Big5Names, ShownInBig5AndCutBetweenCharacters)
+{
+    const CommandLine line = split({"功能\\目前.exe", "翻譯/한.dic"});
+    EXPECT_EQ(line.input.typed, "功能\\目前.exe");
+    EXPECT_EQ(line.input.shown, "\xA5\x5C\xAF\xE0\\\xA5\xD8\xAB\x65.EXE");
+    EXPECT_EQ(line.dictionary.shown, "\xC2\xBD\xC4\xB6/?.DIC"); // 한 is not in Big5
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += "字"; // 60 bytes typed, 40 shown
+    const CommandLine cut = split({"a.exe", twenty.c_str()});
+    EXPECT_TRUE(cut.dictionary_cut);
+    EXPECT_EQ(cut.dictionary.typed, twenty.substr(0, 15 * 3));
+    EXPECT_EQ(cut.dictionary.shown.size(), 30u);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandSplit,

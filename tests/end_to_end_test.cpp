@@ -199,5 +199,52 @@ TEST_F(EndToEnd, BundledSampleGivesItsWords)
     EXPECT_EQ(dictionary.find("Unfinished"), std::string::npos);
 }
 
+#ifdef _WIN32
+fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+// Names are opened by their UTF-16 form and shown in Big5. Upper-casing
+// leaves second bytes alone (前 ends in the letter e, 功 in a backslash),
+// both separators work, and a character outside Big5 is shown as '?'.
+TEST_F(EndToEnd, WindowsNamesAreShownInBig5)
+{
+    fs::create_directory(at("") / utf8_path("功能"));
+    write_file(at("") / utf8_path("功能/目前.exe"), known_executable());
+    write_file(at("") / utf8_path("한.exe"), known_executable());
+    for (const char* input : {"功能\\目前.exe", "功能/目前.exe"}) {
+        const auto result = run(runescan, {input, "功能\\目前.dic"});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const std::string separator = input[6] == '/' ? "/" : "\\";
+        const std::string input_shown = big5("功能") + separator + big5("目前") + ".EXE";
+        EXPECT_EQ(read_file(at("") / utf8_path("功能/目前.dic")), header(input_shown) + finder_pairs(finder_words));
+        EXPECT_EQ(result.output, banner(Tool::finder) + reading_line(input_shown) +
+                                     search_and_total(Tool::finder, finder_words.size()));
+        EXPECT_EQ(result.errors, "runescan: 7 pairs written to 功能\\目前.dic, 7 different words\n");
+    }
+    EXPECT_EQ(run(runescan, {"한.exe", "out.dic"}).status, 0);
+    EXPECT_EQ(read_file(at("out.dic")).substr(0, header("?.EXE").size()), header("?.EXE"));
+}
+
+// Past MAX_PATH (260 characters) names still open (the dictionary's name
+// is at most 30 bytes, so only the input's can be that long).
+TEST_F(EndToEnd, WindowsNamesLongerThanMaxPath)
+{
+    std::string folder, shown;
+    for (char c = 'a'; c < 'g'; ++c) {
+        folder += std::string(50, c) + "/";
+        shown += std::string(50, static_cast<char>(c - 'a' + 'A')) + "/";
+    }
+    // The test's own file calls need the long form too.
+    auto long_form = [&](const std::string& name) {
+        fs::path path = fs::absolute(at(name));
+        return fs::path(L"\\\\?\\" + path.make_preferred().wstring());
+    };
+    fs::create_directories(long_form(folder));
+    write_file(long_form(folder + "prog.exe"), known_executable());
+    const auto result = run(runescan, {folder + "prog.exe", "prog.dic"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(read_file(at("prog.dic")), header(shown + "PROG.EXE") + finder_pairs(finder_words));
+}
+#endif
+
 } // namespace
 } // namespace rune

@@ -33,7 +33,7 @@ using testing::runescan;
 using testing::write_file;
 
 // Lines after the header, which must come in pairs of a word and its copy.
-std::vector<std::string> checked_pairs(const std::string& dictionary)
+[[maybe_unused]] std::vector<std::string> checked_pairs(const std::string& dictionary)
 {
     std::vector<std::string> lines;
     std::size_t at = dictionary.find("\r\n") + 2;

@@ -30,10 +30,6 @@ struct RunOptions {
     // POSIX: the whole environment; Windows: added to this process's own,
     // which the system needs to start a program at all.
     std::vector<std::string> environment {"LANG=C.UTF-8"};
-#ifdef _WIN32
-    // A process group of its own, so a Ctrl-Break can be sent to it alone.
-    bool new_process_group = false;
-#endif
 };
 
 class RunningTool {

@@ -112,8 +112,7 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
         startup.hStdError = errors;
     }
     PROCESS_INFORMATION process {};
-    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.new_process_group ? CREATE_NEW_PROCESS_GROUP : 0);
-    const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags,
+    const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                                           environment.data(), directory.wstring().c_str(), &startup, &process);
     ::CloseHandle(errors);
     if (output != nullptr) ::CloseHandle(output);
