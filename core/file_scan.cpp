@@ -22,17 +22,27 @@ ScanWindow scan_window(std::uint64_t file_length, std::size_t block_size)
     return {first_block_offset, first_block_offset + blocks * block_size};
 }
 
+void read_window(const platform::File& input, std::uint64_t offset, unsigned char* buffer, std::size_t size)
+{
+    const std::size_t got = platform::read_at(input, offset, buffer, size);
+    std::memset(buffer + got, 0, size - got);
+}
+
 void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
-               const WordHandler& handler, const std::function<void()>& between_pieces)
+               const WordHandler& handler, const std::function<void()>& between_pieces, const ScanThreads& threads)
 {
     const ScanWindow window = scan_window(file_length, parameters.block_size);
+    if (threads.count > 1 && window.end - window.begin >= threads.smallest_window &&
+        scan_threaded([&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+            read_window(input, offset, buffer, size);
+        }, window.begin, window.end, parameters, handler, between_pieces, threads))
+        return;
     const std::size_t piece = parameters.block_size * std::max<std::size_t>(1, read_size / parameters.block_size);
     std::vector<unsigned char> buffer(piece, ' ');
     StreamScanner scanner(parameters.lowest_accepted, handler, window.begin);
     for (std::uint64_t offset = window.begin; offset < window.end; offset += piece) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, window.end - offset));
-        const std::size_t got = platform::read_at(input, offset, buffer.data(), wanted);
-        std::memset(buffer.data() + got, 0, wanted - got);
+        read_window(input, offset, buffer.data(), wanted);
         scanner.feed(buffer.data(), wanted);
         between_pieces();
     }

@@ -3,6 +3,7 @@
 // read in pieces, and bytes beyond the end read as zero.
 #include "core/platform.hpp"
 #include "core/scanner.hpp"
+#include "core/threaded_scan.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -19,10 +20,16 @@ struct ScanWindow {
 };
 ScanWindow scan_window(std::uint64_t file_length, std::size_t block_size);
 
-// Scans the window of an open input file of the given length. Missing bytes
-// (a file that shrank) read as zero. between_pieces is called after every
-// piece read (a few hundred kilobytes), between words.
+// Reads size bytes of the window at offset; what the file no longer has
+// (it shrank) reads as zero.
+void read_window(const platform::File& input, std::uint64_t offset, unsigned char* buffer, std::size_t size);
+
+// Scans the window of an open input file of the given length, with the
+// given threads for a window large enough. between_pieces is called after
+// every piece or chunk read (a few hundred kilobytes to a megabyte),
+// between words.
 void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
-               const WordHandler& handler, const std::function<void()>& between_pieces = [] {});
+               const WordHandler& handler, const std::function<void()>& between_pieces = [] {},
+               const ScanThreads& threads = {});
 
 } // namespace rune

@@ -21,7 +21,8 @@ std::uint64_t scan_words(Console& console, const ScanParameters& parameters, con
         [&] {
             console.refresh();
             stop_if_interrupted();
-        });
+        },
+        scan_threads_for_this_machine());
     return counter;
 }
 

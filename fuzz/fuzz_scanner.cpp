@@ -1,19 +1,24 @@
-// The fast scanner against the plain pair-by-pair scanner: the first bytes
-// choose the tool's accepted range and how the stream is cut into pieces.
+// The fast scanner, alone and in threads, against the plain pair-by-pair
+// scanner: the first bytes choose the tool's accepted range, how the stream
+// is cut into pieces and how large the threads' chunks are.
 #include "core/failure.hpp"
 #include "tests/reference_scanner.hpp"
 #include "core/scanner.hpp"
+#include "core/threaded_scan.hpp"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <stdexcept>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     const unsigned char lowest = (data[0] & 1) ? 33 : 32;
     const std::size_t piece = 1 + data[1];
-    data += 2;
-    size -= 2;
+    const std::size_t chunk = 16 + 4 * static_cast<std::size_t>(data[2]);
+    data += 3;
+    size -= 3;
 
     std::vector<std::string> expected;
     bool expected_failure = false;
@@ -32,5 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         failure = true;
     }
     if (failure != expected_failure || (!failure && words != expected)) std::abort();
+
+    std::vector<std::string> threaded;
+    failure = false;
+    try {
+        const rune::StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t wanted) {
+            std::copy_n(data + offset, wanted, buffer);
+        };
+        rune::scan_threaded(read, 0, size, {10000, lowest}, [&](std::string_view word) { threaded.emplace_back(word); },
+                            [] {}, {3, chunk, 0});
+    } catch (const rune::Failure&) {
+        failure = true;
+    }
+    if (failure != expected_failure || (!failure && threaded != expected)) std::abort();
     return 0;
 }

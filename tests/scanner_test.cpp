@@ -4,10 +4,12 @@
 #include "tests/reference_scanner.hpp"
 #include "core/file_scan.hpp"
 #include "core/scanner.hpp"
+#include "core/threaded_scan.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 using namespace std::string_literals;
 
@@ -264,6 +266,102 @@ TEST(ScanFile, MissingBytesOfAShrunkFileReadAsZero)
     // Measured as longer than it is now: the rest of the window reads as zero.
     scan_file(input, 40000, finder_scan, [&](std::string_view word) { words.emplace_back(word); });
     EXPECT_EQ(words, Words {"Tail"});
+}
+
+// The threaded scan of a stream in memory, with small chunks so every chunk
+// edge lands everywhere.
+Words scan_in_threads(const std::vector<unsigned char>& stream, unsigned char lowest, std::size_t chunk,
+                      unsigned threads)
+{
+    Words words;
+    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
+    };
+    const ScanParameters parameters {10000, lowest};
+    EXPECT_TRUE(scan_threaded(read, 0, stream.size(), parameters,
+                              [&](std::string_view word) { words.emplace_back(word); }, [] {},
+                              {threads, chunk, 0}));
+    return words;
+}
+
+std::vector<unsigned char> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(ThreadedScan, MatchesThePlainScannerAtEveryChunkSize)
+{
+    std::mt19937 random(5);
+    std::vector<std::vector<unsigned char>> streams;
+    for (int i = 0; i < 3; ++i) streams.push_back(bytes_of(random_stream(random, 200000 + random() % 1000)));
+    streams.push_back(string_table_image(random, 300000));
+    for (const char* path : {"/proc/self/exe", "/bin/sh"}) streams.push_back(bytes_of(testing::read_file(path)));
+    for (const auto& stream : streams)
+        for (unsigned char lowest : {32, 33}) {
+            const Words expected = reference::scan(stream.data(), stream.size(), lowest);
+            for (std::size_t chunk : {1024u, 1031u, 4096u, 65536u})
+                for (unsigned threads : {2u, 8u})
+                    ASSERT_EQ(scan_in_threads(stream, lowest, chunk, threads), expected)
+                        << stream.size() << " bytes, lowest " << int(lowest) << ", chunk " << chunk << ", "
+                        << threads << " threads";
+        }
+}
+
+// The wordlike flag outlives a clearing, and no chunk may start without it:
+// 41 00 FF FF 31 00 32 00 33 00 34 00 01 00 gives 1234, without 41 00 nothing,
+// wherever the chunk edges fall.
+TEST(ThreadedScan, TheWordlikeFlagCrossesEveryChunkEdge)
+{
+    const std::string with_letter = "\x41\x00\xFF\xFF\x31\x00\x32\x00\x33\x00\x34\x00\x01\x00"s;
+    const std::string without = with_letter.substr(2);
+    for (std::size_t shift = 0; shift < 20; ++shift) {
+        for (const std::string& pattern : {with_letter, without}) {
+            std::vector<unsigned char> stream(8192, 0xFF);
+            std::copy(pattern.begin(), pattern.end(), stream.begin() + static_cast<std::ptrdiff_t>(4096 - 8 + shift));
+            const Words expected = pattern == with_letter ? Words {"1234"} : Words {};
+            ASSERT_EQ(reference::scan(stream.data(), stream.size(), 32), expected);
+            EXPECT_EQ(scan_in_threads(stream, 32, 1024, 4), expected) << shift << " " << pattern.size();
+        }
+    }
+}
+
+// A failure (an overlong word) comes after exactly the words before it, as
+// in one scanner; a handler that stops the run ends the threads too.
+TEST(ThreadedScan, FailuresComeInOrder)
+{
+    std::string text = "\xFF"s;
+    for (int i = 0; i < 3000; ++i) text += utf16("Word" + std::to_string(i)) + std::string(nul_unit);
+    text += utf16(std::string(40000, 'a')) + std::string(nul_unit) + utf16("After") + std::string(nul_unit);
+    const std::vector<unsigned char> stream = bytes_of(text);
+    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
+    };
+    Words words;
+    auto collect = [&](std::string_view word) { words.emplace_back(word); };
+    EXPECT_THROW(scan_threaded(read, 0, stream.size(), {10000, 32}, collect, [] {}, {4, 1024, 0}), Failure);
+    EXPECT_EQ(words.size(), 3000u);
+    EXPECT_EQ(words.back(), "Word2999");
+    std::size_t handed = 0;
+    EXPECT_THROW(scan_threaded(
+                     read, 0, stream.size(), {10000, 32},
+                     [&](std::string_view) {
+                         if (++handed == 100) throw std::runtime_error("stop");
+                     },
+                     [] {}, {4, 1024, 0}),
+                 std::runtime_error);
+    EXPECT_EQ(handed, 100u);
+}
+
+TEST(ThreadedScan, ScanFileGivesTheSameWordsWithThreads)
+{
+    testing::TempDir dir;
+    std::mt19937 random(13);
+    const auto image = string_table_image(random, 700000);
+    testing::write_file(dir / "tables.exe", image);
+    platform::File input = platform::open_for_reading((dir / "tables.exe").string());
+    for (const ScanParameters& parameters : {finder_scan, translator_scan}) {
+        Words words;
+        scan_file(input, image.size(), parameters, [&](std::string_view word) { words.emplace_back(word); }, [] {},
+                  {3, 4096, 0});
+        EXPECT_EQ(words, reference::scan_file_image(image, parameters.block_size, parameters.lowest_accepted));
+    }
 }
 
 } // namespace

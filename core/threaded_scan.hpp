@@ -1,0 +1,32 @@
+#pragma once
+// The scan of a file window by several threads, with exactly the words, in
+// exactly the order, that one scanner over the whole window hands on.
+#include "core/scanner.hpp"
+
+#include <cstdint>
+#include <functional>
+
+namespace rune {
+
+struct ScanThreads {
+    unsigned count = 1;                         // 1: one scanner, no threads
+    std::size_t chunk_size = 1 << 20;           // bytes each task scans
+    std::uint64_t smallest_window = 8ull << 20; // below it, one scanner
+};
+
+// The number of threads a run scans with: RUNE_THREADS when it is a
+// positive number (at most 64), else the processor's threads, at most 8.
+ScanThreads scan_threads_for_this_machine();
+
+// Reads size bytes of the stream at offset; called from several threads at once.
+using StreamReader = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t size)>;
+
+// Scans the stream [begin, end) with count threads. Returns false, having
+// done nothing, when no thread can be started. between_chunks runs on the
+// calling thread after every chunk and while it waits, between words; so
+// does the handler.
+bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                   const WordHandler& handler, const std::function<void()>& between_chunks,
+                   const ScanThreads& threads);
+
+} // namespace rune
