@@ -320,7 +320,13 @@ std::string environment(const char* name)
 std::uint64_t monotonic_milliseconds()
 {
     timespec now {};
+#if defined(CLOCK_MONOTONIC_COARSE)
+    // Read several times a word: the coarse clock (a few milliseconds) costs
+    // a fraction of the precise one and is fine enough for frames.
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
     ::clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 

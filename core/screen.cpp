@@ -58,18 +58,31 @@ void Screen::print(std::string_view item, TextKind kind)
 {
     const auto columns_left = static_cast<std::size_t>(columns - column_ + 1);
     if ((item.size() > columns_left || item.size() > longest_fitted_item) && column_ != 1) line_end();
-    for (char c : item) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte == '\t') {
+    for (std::size_t i = 0; i < item.size();) {
+        // A run of ordinary bytes that stays on the row goes in at once.
+        const auto room = static_cast<std::size_t>(columns - column_ + 1);
+        std::size_t end = i;
+        while (end < item.size() && end - i < room && item[end] != '\t' && item[end] != '\r' && item[end] != '\n')
+            ++end;
+        if (end > i) {
+            Cell* cell = &cells_[row_ - 1][column_ - 1];
+            for (std::size_t k = i; k < end; ++k)
+                *cell++ = Cell {static_cast<unsigned char>(item[k]), foreground_, background_, kind};
+            ++version_;
+            if (keep_transcript_) transcript_.append(item.substr(i, end - i));
+            column_ += static_cast<int>(end - i);
+            if (column_ > columns) next_row(); // the wrap adds no bytes to the transcript
+            i = end;
+            continue;
+        }
+        if (item[i] == '\t') {
             do put(' ', TextKind::big5);
             while ((column_ - 1) % tab_width != 0);
             emit("\t");
-        } else if (byte == '\r' || byte == '\n') {
-            line_end();
         } else {
-            put(byte, kind);
-            if (keep_transcript_) transcript_.push_back(c);
+            line_end();
         }
+        ++i;
     }
 }
 

@@ -10,7 +10,7 @@ namespace rune {
 
 struct ScanThreads {
     unsigned count = 1;                         // 1: one scanner, no threads
-    std::size_t chunk_size = 1 << 20;           // bytes each task scans
+    std::size_t chunk_size = 512 * 1024;        // bytes each task scans
     std::uint64_t smallest_window = 8ull << 20; // below it, one scanner
 };
 

@@ -35,7 +35,7 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
 
     show_totals(console, messages::finder, pairs);
     diagnostics.say(std::to_string(pairs) + " pairs written to " + dictionary.name() + ", " +
-                    std::to_string(tally.different()) + " different words");
+                    tally.say(tally.different()) + " different words");
 }
 
 } // namespace rune

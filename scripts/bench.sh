@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# The benchmark: makes its own deterministic input (an executable-like file
-# of MIB MiB, default 512, and a master dictionary of 200 001 lines whose
-# words occur in it), then measures side by side on the same files:
-# runescan, runemap, GNU strings -el, and a plain sequential read (dd).
+# The benchmark: makes its own deterministic inputs, then measures side by
+# side on the same files, in the page cache:
+# - an executable of MIB MiB (default 512) with about 200 UTF-16 strings a
+#   MiB, as real DLLs have: runescan (default threads and one thread),
+#   runemap with a master of 200 000 and of 2 000 000 lines, GNU strings
+#   -el, and a plain sequential read (dd);
+# - an executable of MIB / 4 MiB that is nearly all UTF-16 text (20 000
+#   strings a MiB): runescan against dd;
+# - runemap's peak memory with a master of 64 MiB of short lines.
 # Prints wall time, throughput and peak resident memory, then the ratios.
 #   ./scripts/bench.sh [MIB]
 set -euo pipefail
@@ -12,53 +17,81 @@ cd "$root"
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 bin="$root/build/bench"
+make_input="$bin/bench/make_bench_input"
 data="$bin/data"
-mkdir -p "$data"
+mkdir -p "$data"/{m200k,m2m,short}
 cd "$data"
-if [ ! -f "bench-$mib.exe" ]; then
-  "$bin/bench/make_bench_input" "bench-$mib.exe" DICTION.TXT "$mib"
-fi
-cp -f "bench-$mib.exe" bench.exe
-bytes=$(stat -c %s bench.exe)
-master_bytes=$(stat -c %s DICTION.TXT)
-cat bench.exe DICTION.TXT > /dev/null # warm the page cache for every contender alike
+text_mib=$(( mib / 4 > 0 ? mib / 4 : 1 ))
+[ -f "dll-$mib.exe" ] || "$make_input" exe "dll-$mib.exe" "$mib" 200
+[ -f "text-$text_mib.exe" ] || "$make_input" exe "text-$text_mib.exe" "$text_mib" 20000
+[ -f m200k/DICTION.TXT ] || "$make_input" master m200k/DICTION.TXT 200001
+[ -f m2m/DICTION.TXT ] || "$make_input" master m2m/DICTION.TXT 2000001
+[ -f short/DICTION.TXT ] || "$make_input" short-master short/DICTION.TXT 64
+for dir in . m200k m2m short; do
+  ln -sf "$data/dll-$mib.exe" "$dir/bench.exe"
+done
+ln -sf "$data/text-$text_mib.exe" text.exe
+# Warm the page cache for every contender alike.
+cat "dll-$mib.exe" "text-$text_mib.exe" ./*/DICTION.TXT > /dev/null
 
 # Each contender runs $repeats times; the fastest wall time and the largest
 # peak memory are kept, which filters out the noise of a shared machine.
 repeats=3
 declare -A seconds memory
-run() { # NAME OUTPUT COMMAND...
-  local name=$1 output=$2 s m
+run() { # NAME DIRECTORY COMMAND...
+  local name=$1 dir=$2 s m
   shift 2
   seconds[$name]=999999
   memory[$name]=0
   for _ in $(seq "$repeats"); do
     # A program that fails is reported, not timed.
-    if ! read -r s m < <("$bin/bench/measure" "$output" "$@" 2>"$name.err" || echo fail); then s=fail; fi
+    if ! read -r s m < <(cd "$dir" && "$bin/bench/measure" "$data/$name.out" "$@" 2>"$data/$name.err" || echo fail); then
+      s=fail
+    fi
     if [ "$s" = fail ] || [ -z "${m:-}" ]; then
       echo "bench: $name failed: $*" >&2
-      cat "$name.err" >&2
+      cat "$data/$name.err" >&2
       exit 1
     fi
     seconds[$name]=$(awk -v a="${seconds[$name]}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     memory[$name]=$(( m > memory[$name] ? m : memory[$name] ))
   done
 }
-run runescan scan.out "$bin/finder/runescan" bench.exe scan.dic
-run runemap map.out "$bin/translator/runemap" bench.exe map.dic
-run strings strings.out strings -el bench.exe
-run read dd.out dd if=bench.exe of=/dev/null bs=64k status=none
+run runescan . "$bin/finder/runescan" bench.exe scan.dic
+run runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" bench.exe scan1.dic
+run runemap-200k m200k "$bin/translator/runemap" bench.exe map.dic
+run runemap-2m m2m "$bin/translator/runemap" bench.exe map.dic
+run runemap-short short "$bin/translator/runemap" bench.exe map.dic
+run strings . strings -el bench.exe
+run read . dd if=bench.exe of=/dev/null bs=64k status=none
+run text-runescan . "$bin/finder/runescan" text.exe text.dic
+run text-runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" text.exe text1.dic
+run text-read . dd if=text.exe of=/dev/null bs=64k status=none
+cmp -s SCAN.DIC SCAN1.DIC && cmp -s TEXT.DIC TEXT1.DIC && cmp -s runescan.out runescan-1.out ||
+  { echo "bench: the dictionaries or the output differ between the thread counts" >&2; exit 1; }
 
-echo "fastest of $repeats runs each"
-echo "input: $bytes bytes ($mib MiB), master: $master_bytes bytes, $(($(grep -c $'\r' DICTION.TXT))) lines"
-echo "words found: runescan $(( ($(grep -c $'\r' SCAN.DIC) - 1) / 2 )), runemap $(( ($(grep -c $'\r' MAP.DIC) - 1) / 2 ))"
-printf '%-10s %10s %12s %12s\n' tool seconds MiB/s "peak KiB"
-for name in runescan runemap strings read; do
-  printf '%-10s %10s %12s %12s\n' "$name" "${seconds[$name]}" \
-    "$(awk -v b="$bytes" -v s="${seconds[$name]}" 'BEGIN { printf "%.0f", b / 1048576 / s }')" "${memory[$name]}"
+count_pairs() { echo $(( ($(grep -c $'\r' "$1") - 1) / 2 )); }
+bytes=$(stat -L -c %s bench.exe)
+text_bytes=$(stat -L -c %s text.exe)
+echo "fastest of $repeats runs each; $(nproc) processor threads"
+echo "input: $bytes bytes ($mib MiB), $(count_pairs SCAN.DIC) words for runescan;" \
+  "text input: $text_bytes bytes, $(count_pairs TEXT.DIC) words"
+printf '%-16s %10s %10s %10s\n' run seconds MiB/s "peak KiB"
+for name in runescan runescan-1 runemap-200k runemap-2m runemap-short strings read text-runescan text-runescan-1 text-read; do
+  size=$bytes
+  [[ $name == text-* ]] && size=$text_bytes
+  printf '%-16s %10s %10s %10s\n' "$name" "${seconds[$name]}" \
+    "$(awk -v b="$size" -v s="${seconds[$name]}" 'BEGIN { printf "%.0f", b / 1048576 / s }')" "${memory[$name]}"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo "strings / runescan (speed-up over strings -el): $(ratio "${seconds[strings]}" "${seconds[runescan]}")"
-echo "runescan / read    (times the plain read):     $(ratio "${seconds[runescan]}" "${seconds[read]}")"
-echo "runemap / runescan (translator against finder): $(ratio "${seconds[runemap]}" "${seconds[runescan]}")"
-echo "runemap peak against 8 MiB + 4 x master:        ${memory[runemap]} KiB of $(( 8192 + 4 * master_bytes / 1024 )) KiB"
+budget() { echo $(( 16384 + 3 * $(stat -c %s "$1/DICTION.TXT") / 1024 )); }
+echo "runescan / read               (at most 1.0):  $(ratio "${seconds[runescan]}" "${seconds[read]}")"
+echo "runescan, 1 thread / read     (at most 2.0):  $(ratio "${seconds[runescan-1]}" "${seconds[read]}")"
+echo "runemap 200 000 / runescan    (at most 1.2):  $(ratio "${seconds[runemap-200k]}" "${seconds[runescan]}")"
+echo "runemap 2 000 000 / runescan  (at most 1.5):  $(ratio "${seconds[runemap-2m]}" "${seconds[runescan]}")"
+echo "strings / runescan:                           $(ratio "${seconds[strings]}" "${seconds[runescan]}")"
+echo "text: runescan / read:                        $(ratio "${seconds[text-runescan]}" "${seconds[text-read]}")"
+echo "text: runescan, 1 thread / read:              $(ratio "${seconds[text-runescan-1]}" "${seconds[text-read]}")"
+echo "peak KiB against the budget (16 MiB, + 3 x the master for runemap):"
+echo "  runescan ${memory[runescan]} of 16384; runemap: 200 000 lines ${memory[runemap-200k]} of $(budget m200k)," \
+  "2 000 000 lines ${memory[runemap-2m]} of $(budget m2m), short lines ${memory[runemap-short]} of $(budget short)"

@@ -26,24 +26,25 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
 
     show_search_start(console, messages::translator);
     WordTally tally;
-    std::uint64_t translated_pairs = 0, translated_words = 0, new_words = 0;
+    std::uint64_t translated_pairs = 0;
+    constexpr int translated = 0, untranslated = 1;
     const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word) {
         // The word line goes first: a lookup that fails leaves it without its partner.
         dictionary.write_line(word);
         const std::string_view translation = master.lookup(word);
         dictionary.write_line(translation.empty() ? word : translation);
         if (!translation.empty()) ++translated_pairs;
-        if (tally.add(word)) ++(translation.empty() ? new_words : translated_words);
+        tally.add(word, translation.empty() ? untranslated : translated);
     });
     dictionary.close();
     input.file.close();
 
     show_totals(console, messages::translator, pairs);
     diagnostics.say(std::to_string(pairs) + " pairs written to " + dictionary.name() + ", " +
-                    std::to_string(tally.different()) + " different words; " + master.path() + " (" +
+                    tally.say(tally.different()) + " different words; " + master.path() + " (" +
                     std::to_string(master.lines()) + " lines): " + std::to_string(translated_pairs) + " pairs (" +
-                    std::to_string(translated_words) + " words) translated, " + std::to_string(new_words) +
-                    " words new");
+                    tally.say(tally.different(translated)) + " words) translated, " +
+                    tally.say(tally.different(untranslated)) + " words new");
 }
 
 } // namespace rune
