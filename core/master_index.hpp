@@ -7,6 +7,8 @@
 // translation after it and changes nothing.
 #include "core/dictionary_reader.hpp"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,42 +18,62 @@ namespace rune {
 
 class MasterIndex {
 public:
-    // Reads every line; a Failure when there is no header line or a line is too long.
-    explicit MasterIndex(DictionaryReader& reader, std::uint64_t expected_size = 0);
+    // Reads every line; a Failure when there is no header line, a line is
+    // too long, the lines take more than 4 GiB, or cancelled is set.
+    explicit MasterIndex(DictionaryReader& reader, std::uint64_t expected_size = 0,
+                         const std::atomic<bool>* cancelled = nullptr);
 
     // The translation for a word, empty when no entry matched (always so
     // for a word that no found word can be: shorter than four characters,
     // or with a byte outside 33 to 126).
     std::string_view lookup(std::string_view word) const;
+    // Starts fetching into the cache what looking the word up will read:
+    // its slot now, and the line the slot names when the word four calls
+    // before this one is fetched again (the slot is in the cache by then).
+    void prefetch(std::string_view word) const;
     // Lines after the header.
-    std::size_t lines() const { return starts_.size() - 2; }
+    std::size_t lines() const { return records_ - 1; }
     // Adds a line at the end, as if the file went on with it.
     void add_line(std::string_view line);
 
 private:
-    struct Entry {
-        std::uint32_t key_line = none;   // a line holding the key
-        std::uint32_t last_match = none; // the line of the last match taken
-        std::uint32_t result_line = none;
-    };
+    // The lines are kept one after the other as records: two bytes of
+    // length (low byte first), then the line's bytes. A record is named by
+    // where it starts, so the line after it starts where it ends. The table
+    // holds, for every key, the record of the last match taken: a 32-bit
+    // slot each, and a byte of the key's hash that spares most comparisons
+    // with other keys' lines (which are rarely in the cache): about 7 bytes
+    // a key in all.
     static constexpr std::uint32_t none = UINT32_MAX;
 
-    std::string_view line(std::uint32_t index) const
+    std::size_t length_at(std::uint32_t at) const
     {
-        return {text_.data() + starts_[index], static_cast<std::size_t>(starts_[index + 1] - starts_[index])};
+        return static_cast<unsigned char>(text_[at]) | (static_cast<std::size_t>(static_cast<unsigned char>(text_[at + 1])) << 8);
     }
-    std::uint32_t count() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
-    std::size_t slot_of(std::string_view key, std::size_t hash) const;
-    void build_table();
-    // Takes line i, a possible key with its hash, into the table.
-    void take(std::uint32_t i, std::size_t hash);
+    std::string_view record(std::uint32_t at) const { return {text_.data() + at + 2, length_at(at)}; }
+    std::uint32_t after(std::uint32_t at) const { return static_cast<std::uint32_t>(at + 2 + length_at(at)); }
 
-    std::string text_;                  // all lines, one after the other
-    std::vector<std::uint64_t> starts_; // where each line starts in text_, and where the last ends
-    std::vector<Entry> table_;
+    std::uint32_t append_record(DictionaryReader* reader, std::string_view line);
+    std::size_t slot_of(std::string_view key, std::size_t hash) const;
+    void build_table(const std::atomic<bool>* cancelled = nullptr);
+    // Takes the record at `at`, a key with its hash, into the table.
+    void take(std::uint32_t at, std::size_t hash);
+
+    std::string text_;                  // the records
+    std::size_t records_ = 0;           // the header's included
+    std::uint32_t first_ = 0;           // the first record after the header
+    std::uint32_t last_ = 0;            // the last record
+    std::vector<std::uint32_t> table_;
+    std::vector<std::uint8_t> tags_; // the hash's top byte for each slot
     std::size_t mask_ = 0;
     std::size_t keys_ = 0;
-    std::size_t waiting_ = SIZE_MAX; // the slot whose last match is the last line, waiting for its translation
+    // A key whose last match is the last line, waiting for its translation:
+    // its slot and that line's record.
+    std::size_t waiting_slot_ = SIZE_MAX;
+    std::uint32_t waiting_record_ = none;
+    // The slots of the last words prefetched, oldest first in turn.
+    mutable std::array<std::size_t, 4> prefetched_ {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    mutable std::size_t prefetches_ = 0;
 };
 
 } // namespace rune

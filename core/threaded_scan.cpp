@@ -77,7 +77,7 @@ class ThreadedScan {
 public:
     ThreadedScan(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
                  const ScanThreads& threads)
-        : read_(read), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
+        : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
           results_(threads.count + 2)
     {
@@ -118,8 +118,18 @@ public:
             }
         };
         auto take_over = [&](ChunkResult& result) {
-            for (std::size_t i = 0, start = 0; i < result.sink->ends.size(); start = result.sink->ends[i++])
-                handler(std::string_view(result.sink->words).substr(start, result.sink->ends[i] - start));
+            const WordSink& sink = *result.sink;
+            auto word = [&](std::size_t i) {
+                const std::size_t start = i == 0 ? 0 : sink.ends[i - 1];
+                return std::string_view(sink.words).substr(start, sink.ends[i] - start);
+            };
+            constexpr std::size_t ahead = 8;
+            if (preview_)
+                for (std::size_t i = 0; i < ahead && i < sink.ends.size(); ++i) preview_(word(i));
+            for (std::size_t i = 0; i < sink.ends.size(); ++i) {
+                if (preview_ && i + ahead < sink.ends.size()) preview_(word(i + ahead));
+                handler(word(i));
+            }
             current_sink = std::move(result.sink);
             current_sink->direct = &handler;
             current.emplace(std::move(*result.scanner));
@@ -146,7 +156,7 @@ public:
                 result = ChunkResult();
                 consumed_ = k + 1;
             }
-            room_.notify_all();
+            room_.notify_one(); // one slot is free: one worker can take a chunk
             between_chunks();
         }
     }
@@ -185,7 +195,7 @@ private:
                 std::lock_guard lock(mutex_);
                 result.ready = true;
             }
-            ready_.notify_all();
+            ready_.notify_one(); // only the calling thread waits for results
         }
     }
 
@@ -220,6 +230,7 @@ private:
     }
 
     const StreamReader& read_;
+    const WordHandler& preview_;
     const std::uint64_t begin_;
     const std::uint64_t end_;
     const unsigned char lowest_;

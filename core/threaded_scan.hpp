@@ -10,8 +10,12 @@ namespace rune {
 
 struct ScanThreads {
     unsigned count = 1;                         // 1: one scanner, no threads
-    std::size_t chunk_size = 512 * 1024;        // bytes each task scans
+    std::size_t chunk_size = 256 * 1024;        // bytes each task scans
     std::uint64_t smallest_window = 8ull << 20; // below it, one scanner
+    // Where words are known before they are handed on (those a worker
+    // found), called with each a few words ahead, on the calling thread:
+    // to fetch into the cache what handling it will need.
+    WordHandler preview;
 };
 
 // The number of threads a run scans with: RUNE_THREADS when it is a

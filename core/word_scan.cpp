@@ -7,9 +7,11 @@
 namespace rune {
 
 std::uint64_t scan_words(Console& console, const ScanParameters& parameters, const InputFile& input,
-                         const WordHandler& write_pair)
+                         const WordHandler& write_pair, const WordHandler& preview)
 {
     std::uint64_t counter = 0;
+    ScanThreads threads = scan_threads_for_this_machine();
+    threads.preview = preview;
     scan_file(
         input.file, input.length, parameters,
         [&](std::string_view word) {
@@ -22,7 +24,7 @@ std::uint64_t scan_words(Console& console, const ScanParameters& parameters, con
             console.refresh();
             stop_if_interrupted();
         },
-        scan_threads_for_this_machine());
+        threads);
     return counter;
 }
 

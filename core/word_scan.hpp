@@ -10,8 +10,9 @@
 
 namespace rune {
 
-// Returns the number of words handed on.
+// Returns the number of words handed on. preview, when given, sees most
+// words a few words before write_pair does (see ScanThreads).
 std::uint64_t scan_words(Console& console, const ScanParameters& parameters, const InputFile& input,
-                         const WordHandler& write_pair);
+                         const WordHandler& write_pair, const WordHandler& preview = {});
 
 } // namespace rune

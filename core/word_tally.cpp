@@ -36,6 +36,11 @@ void WordTally::add(std::string_view word, int kind)
     insert(identity(hash) | (static_cast<std::uint64_t>(kind) << 1) | 1);
 }
 
+void WordTally::prefetch(std::string_view word) const
+{
+    if (!sketches_) __builtin_prefetch(&table_[static_cast<std::size_t>(hash_of(word) >> 40) & (table_.size() - 1)]);
+}
+
 void WordTally::insert(std::uint64_t entry)
 {
     const std::size_t mask = table_.size() - 1;

@@ -18,6 +18,8 @@ public:
     static constexpr std::size_t exact_limit = std::size_t {1} << 18;
 
     void add(std::string_view word, int kind = 0);
+    // Starts fetching into the cache the place of a word to be added soon.
+    void prefetch(std::string_view word) const;
     // Different words in all, and of one kind.
     std::uint64_t different() const;
     std::uint64_t different(int kind) const;

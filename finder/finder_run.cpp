@@ -29,7 +29,7 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
         dictionary.write_line(word);
         dictionary.write_line(word);
         tally.add(word);
-    });
+    }, [&](std::string_view word) { tally.prefetch(word); });
     dictionary.close();
     input.file.close();
 

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::copy_n(data + offset, wanted, buffer);
         };
         rune::scan_threaded(read, 0, size, {10000, lowest}, [&](std::string_view word) { threaded.emplace_back(word); },
-                            [] {}, {3, chunk, 0});
+                            [] {}, {3, chunk, 0, {}});
     } catch (const rune::Failure&) {
         failure = true;
     }

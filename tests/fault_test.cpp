@@ -157,21 +157,26 @@ TEST_F(Faults, ACandidateTooLongFailsAndKeepsThePairsBefore)
     EXPECT_EQ(result.errors, "runescan: the word at offset 10514 of the input is longer than 32767 characters\n");
 }
 
-TEST_F(Faults, MasterDeletedOrEmptiedBeforeTheFirstLookup)
+TEST_F(Faults, MasterDeletedOrEmptiedWhileTheRunScans)
 {
-    // The first word sits 2 GiB into the file, so the master can be taken
-    // away after the check and before the first lookup.
+    // The master is read and indexed while the scan starts; the first word
+    // sits 2 GiB into the file, and the master is taken away before it.
     sparse_file(at("prog.exe"), std::uint64_t {2} << 30, {{(std::uint64_t {2} << 30) - 4096, "Open"}});
     for (bool deleted : {true, false}) {
         write_file(at("DICTION.TXT"), "H\r\nOpen\r\nx\r\n");
         testing::RunningTool tool(runemap, {"prog.exe", "out.dic"}, dir_.path(), {});
         ASSERT_TRUE(wait_for([&] { return tool.output().find(big5(" 開始搜尋字元")) != std::string::npos; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (deleted) fs::remove(at("DICTION.TXT"));
         else fs::resize_file(at("DICTION.TXT"), 0);
         const auto result = tool.wait();
-        EXPECT_EQ(result.status, 1) << deleted;
-        EXPECT_TRUE(ends_with(result.output, failure_lines())) << deleted;
-        EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Open\r\n") << deleted;
+        if (result.status == 0) { // the master as it was when the run began
+            EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Open\r\nx\r\n") << deleted;
+        } else { // read too late, on a machine very busy: the failure comes after the word line
+            EXPECT_EQ(result.status, 1) << deleted;
+            EXPECT_TRUE(ends_with(result.output, failure_lines())) << deleted;
+            EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + "Open\r\n") << deleted;
+        }
     }
 }
 

@@ -280,7 +280,7 @@ Words scan_in_threads(const std::vector<unsigned char>& stream, unsigned char lo
     const ScanParameters parameters {10000, lowest};
     EXPECT_TRUE(scan_threaded(read, 0, stream.size(), parameters,
                               [&](std::string_view word) { words.emplace_back(word); }, [] {},
-                              {threads, chunk, 0}));
+                              {threads, chunk, 0, {}}));
     return words;
 }
 
@@ -335,7 +335,7 @@ TEST(ThreadedScan, FailuresComeInOrder)
     };
     Words words;
     auto collect = [&](std::string_view word) { words.emplace_back(word); };
-    EXPECT_THROW(scan_threaded(read, 0, stream.size(), {10000, 32}, collect, [] {}, {4, 1024, 0}), Failure);
+    EXPECT_THROW(scan_threaded(read, 0, stream.size(), {10000, 32}, collect, [] {}, {4, 1024, 0, {}}), Failure);
     EXPECT_EQ(words.size(), 3000u);
     EXPECT_EQ(words.back(), "Word2999");
     std::size_t handed = 0;
@@ -344,7 +344,7 @@ TEST(ThreadedScan, FailuresComeInOrder)
                      [&](std::string_view) {
                          if (++handed == 100) throw std::runtime_error("stop");
                      },
-                     [] {}, {4, 1024, 0}),
+                     [] {}, {4, 1024, 0, {}}),
                  std::runtime_error);
     EXPECT_EQ(handed, 100u);
 }
@@ -359,7 +359,7 @@ TEST(ThreadedScan, ScanFileGivesTheSameWordsWithThreads)
     for (const ScanParameters& parameters : {finder_scan, translator_scan}) {
         Words words;
         scan_file(input, image.size(), parameters, [&](std::string_view word) { words.emplace_back(word); }, [] {},
-                  {3, 4096, 0});
+                  {3, 4096, 0, {}});
         EXPECT_EQ(words, reference::scan_file_image(image, parameters.block_size, parameters.lowest_accepted));
     }
 }

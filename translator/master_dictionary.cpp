@@ -6,6 +6,8 @@
 #include "core/interrupt.hpp"
 #include "core/name_resolution.hpp"
 
+#include <system_error>
+
 namespace rune {
 
 namespace {
@@ -25,7 +27,8 @@ Encoding inspect(const platform::File& file)
     std::string buffer(64 * 1024, '\0');
     int continuation = 0; // bytes still due in the current UTF-8 character
     bool first = true;
-    for (std::uint64_t offset = 0;;) {
+    // Nothing more can change once a CR was seen and the bytes are not UTF-8.
+    for (std::uint64_t offset = 0; !(found.has_cr && !found.valid_utf8);) {
         stop_if_interrupted();
         const std::size_t got = platform::read_at(file, offset, buffer.data(), buffer.size());
         if (got == 0) break;
@@ -35,11 +38,12 @@ Encoding inspect(const platform::File& file)
             found.utf16_mark = (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
         }
         first = false;
-        for (std::size_t i = 0; i < got; ++i) {
+        const std::string_view bytes(buffer.data(), got);
+        if (!found.has_cr) found.has_cr = bytes.find('\r') != std::string_view::npos;
+        if (!found.has_lf) found.has_lf = bytes.find('\n') != std::string_view::npos;
+        // A Big5 master stops being UTF-8 at its first Chinese character.
+        for (std::size_t i = 0; i < got && found.valid_utf8; ++i) {
             const auto byte = static_cast<unsigned char>(buffer[i]);
-            if (byte == '\r') found.has_cr = true;
-            if (byte == '\n') found.has_lf = true;
-            if (!found.valid_utf8) continue;
             if (continuation > 0) {
                 if ((byte & 0xC0) != 0x80) found.valid_utf8 = false;
                 --continuation;
@@ -75,6 +79,22 @@ std::size_t lines_after_header(const std::string& path)
 
 } // namespace
 
+void MasterDictionary::read_and_index(const std::string& path, Build& build)
+{
+    try {
+        platform::File file = platform::open_for_reading(path);
+        // Replaced by a FIFO or a device since the check: nothing to wait for.
+        if (platform::kind(file) != platform::FileKind::regular)
+            throw Failure("the master dictionary " + path + " is no longer a file");
+        const std::uint64_t size = platform::file_length(file);
+        DictionaryReader reader(std::move(file));
+        build.index.emplace(reader, size, &build.cancelled);
+    } catch (...) {
+        build.failure = std::current_exception();
+    }
+    build.done.store(true, std::memory_order_release);
+}
+
 MasterDictionary MasterDictionary::check()
 {
     std::string path = resolve_name(dictionary_format::master_file_name);
@@ -92,23 +112,40 @@ MasterDictionary MasterDictionary::check()
                                           "so its translations would be copied as UTF-8");
     if (encoding.has_lf && !encoding.has_cr)
         master.warnings_.push_back(path + " has LF line ends but no CR: it reads as one header line, so no word can match");
+    master.build_ = std::make_unique<Build>();
+    try {
+        master.build_->thread = std::thread(read_and_index, master.path_, std::ref(*master.build_));
+    } catch (const std::system_error&) {
+        // Read at the first lookup instead.
+    }
     return master;
 }
 
-std::size_t MasterDictionary::lines() const { return index_ ? index_->lines() : lines_after_header(path_); }
-
-std::string_view MasterDictionary::lookup(std::string_view word)
+MasterDictionary::~MasterDictionary()
 {
-    if (!index_) {
-        platform::File file = platform::open_for_reading(path_);
-        // Replaced by a FIFO or a device since the check: nothing to wait for.
-        if (platform::kind(file) != platform::FileKind::regular)
-            throw Failure("the master dictionary " + path_ + " is no longer a file");
-        const std::uint64_t size = platform::file_length(file);
-        DictionaryReader reader(std::move(file));
-        index_.emplace(reader, size);
+    if (build_ && build_->thread.joinable()) {
+        build_->cancelled = true;
+        build_->thread.join();
     }
-    return index_->lookup(word);
 }
+
+const MasterIndex& MasterDictionary::index()
+{
+    if (build_->thread.joinable()) build_->thread.join();
+    else if (!build_->index && !build_->failure) read_and_index(path_, *build_); // no thread could be started
+    if (build_->failure) std::rethrow_exception(build_->failure);
+    return *build_->index;
+}
+
+std::size_t MasterDictionary::lines()
+{
+    try {
+        return index().lines();
+    } catch (const Failure&) {
+        return lines_after_header(path_);
+    }
+}
+
+std::string_view MasterDictionary::lookup(std::string_view word) { return index().lookup(word); }
 
 } // namespace rune

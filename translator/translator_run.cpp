@@ -35,6 +35,9 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
         dictionary.write_line(translation.empty() ? word : translation);
         if (!translation.empty()) ++translated_pairs;
         tally.add(word, translation.empty() ? untranslated : translated);
+    }, [&](std::string_view word) {
+        master.prefetch(word);
+        tally.prefetch(word);
     });
     dictionary.close();
     input.file.close();
