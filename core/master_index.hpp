@@ -28,7 +28,7 @@ public:
     // or with a byte outside 33 to 126).
     std::string_view lookup(std::string_view word) const;
     // Starts fetching into the cache what looking the word up will read:
-    // its slot now, and the line the slot names when the word four calls
+    // its slot now, and the line the slot names when the word eight calls
     // before this one is fetched again (the slot is in the cache by then).
     void prefetch(std::string_view word) const;
     // Lines after the header.
@@ -71,8 +71,14 @@ private:
     // its slot and that line's record.
     std::size_t waiting_slot_ = SIZE_MAX;
     std::uint32_t waiting_record_ = none;
+    static constexpr std::array<std::size_t, 8> filled_with_none()
+    {
+        std::array<std::size_t, 8> slots {};
+        slots.fill(SIZE_MAX);
+        return slots;
+    }
     // The slots of the last words prefetched, oldest first in turn.
-    mutable std::array<std::size_t, 4> prefetched_ {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    mutable std::array<std::size_t, 8> prefetched_ = filled_with_none();
     mutable std::size_t prefetches_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "core/screens.hpp"
 
 #include "core/build_settings.hpp"
+#include "core/number_format.hpp"
 
 #include <string>
 
@@ -57,10 +58,12 @@ void show_search_start(Console& console, const messages::ToolTexts& texts)
 
 void show_progress(Console& console, std::uint64_t counter)
 {
+    // Printed once a word: as one item, which from column 1 fits just as the
+    // text, the number and the text do one after the other.
+    static std::string line;
+    line.assign(messages::progress_before).append(format_number(counter)).append(messages::progress_after);
     console.locate(progress_row, 1);
-    console.print(messages::progress_before);
-    console.print_number(counter);
-    console.print_line(messages::progress_after);
+    console.print_line(line);
 }
 
 void show_totals(Console& console, const messages::ToolTexts& texts, std::uint64_t counter)

@@ -123,7 +123,7 @@ public:
                 const std::size_t start = i == 0 ? 0 : sink.ends[i - 1];
                 return std::string_view(sink.words).substr(start, sink.ends[i] - start);
             };
-            constexpr std::size_t ahead = 8;
+            constexpr std::size_t ahead = 16;
             if (preview_)
                 for (std::size_t i = 0; i < ahead && i < sink.ends.size(); ++i) preview_(word(i));
             for (std::size_t i = 0; i < sink.ends.size(); ++i) {
@@ -151,12 +151,16 @@ public:
             } else {
                 continue_over(chunk_begin, chunk_end);
             }
+            bool wake = false;
             {
                 std::lock_guard lock(mutex_);
                 result = ChunkResult();
                 consumed_ = k + 1;
+                // Waking a worker costs a system call: the waiting ones are
+                // woken together once half the slots are free.
+                wake = idle_workers_ > 0 && consumed_ + results_.size() - std::min(next_, chunks_) >= results_.size() / 2;
             }
-            room_.notify_one(); // one slot is free: one worker can take a chunk
+            if (wake) room_.notify_all();
             between_chunks();
         }
     }
@@ -181,7 +185,9 @@ private:
             std::size_t k;
             {
                 std::unique_lock lock(mutex_);
+                ++idle_workers_;
                 room_.wait(lock, [&] { return cancelled_ || next_ >= chunks_ || next_ < consumed_ + results_.size(); });
+                --idle_workers_;
                 if (cancelled_ || next_ >= chunks_) return;
                 k = next_++;
             }
@@ -243,6 +249,7 @@ private:
     std::vector<ChunkResult> results_; // slot k % size for chunk k
     std::size_t next_ = 0;             // the next chunk a worker takes
     std::size_t consumed_ = 0;         // chunks handed on so far
+    std::size_t idle_workers_ = 0;     // waiting for a free slot
     std::atomic<bool> cancelled_ {false};
     std::vector<std::thread> workers_;
 };

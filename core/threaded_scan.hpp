@@ -13,7 +13,7 @@ struct ScanThreads {
     std::size_t chunk_size = 256 * 1024;        // bytes each task scans
     std::uint64_t smallest_window = 8ull << 20; // below it, one scanner
     // Where words are known before they are handed on (those a worker
-    // found), called with each a few words ahead, on the calling thread:
+    // found), called with each 16 words ahead, on the calling thread:
     // to fetch into the cache what handling it will need.
     WordHandler preview;
 };
