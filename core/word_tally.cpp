@@ -44,10 +44,9 @@ void WordTally::prefetch(std::string_view word) const
 void WordTally::insert(std::uint64_t entry)
 {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;; slot = (slot + 1) & mask) {
-        if (table_[slot] == 0) break;
+    std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;
+    for (; table_[slot] != 0; slot = (slot + 1) & mask)
         if (identity(table_[slot]) == identity(entry)) return; // seen before: its kind is the first one's
-    }
     if (used_ + 1 > exact_limit) {
         switch_to_estimates();
         note((*sketches_)[(entry >> 1) & 1], entry);
@@ -58,11 +57,7 @@ void WordTally::insert(std::uint64_t entry)
         insert(entry);
         return;
     }
-    for (std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;; slot = (slot + 1) & mask)
-        if (table_[slot] == 0) {
-            table_[slot] = entry;
-            break;
-        }
+    table_[slot] = entry;
     ++used_;
     ++counts_[(entry >> 1) & 1];
 }
