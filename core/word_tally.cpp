@@ -1,6 +1,6 @@
 #include "core/word_tally.hpp"
 
-#include "core/ascii.hpp"
+#include "core/word_bytes.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -9,26 +9,13 @@
 namespace rune {
 
 namespace {
-// FNV-1a over the upper-cased bytes, then a full mix of its bits (the
-// estimate needs every bit to look random).
-std::uint64_t hash_of(std::string_view word)
-{
-    std::uint64_t h = 0xcbf29ce484222325u;
-    for (char c : word) h = (h ^ static_cast<unsigned char>(ascii::upper(c))) * 0x100000001b3u;
-    h ^= h >> 30;
-    h *= 0xbf58476d1ce4e5b9u;
-    h ^= h >> 27;
-    h *= 0x94d049bb133111ebu;
-    return h ^ (h >> 31);
-}
-
 // The low two bits of a table entry: 1 (never empty) and the kind.
 std::uint64_t identity(std::uint64_t entry) { return entry & ~std::uint64_t {3}; }
 } // namespace
 
 void WordTally::add(std::string_view word, int kind)
 {
-    const std::uint64_t hash = hash_of(word);
+    const std::uint64_t hash = word_hash(word);
     if (sketches_) {
         note((*sketches_)[static_cast<std::size_t>(kind)], hash);
         return;
@@ -38,7 +25,7 @@ void WordTally::add(std::string_view word, int kind)
 
 void WordTally::prefetch(std::string_view word) const
 {
-    if (!sketches_) __builtin_prefetch(&table_[static_cast<std::size_t>(hash_of(word) >> 40) & (table_.size() - 1)]);
+    if (!sketches_) __builtin_prefetch(&table_[static_cast<std::size_t>(word_hash(word) >> 40) & (table_.size() - 1)]);
 }
 
 void WordTally::insert(std::uint64_t entry)
