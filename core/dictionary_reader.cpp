@@ -90,8 +90,38 @@ void DictionaryReader::read_line(std::string& line)
     append_line(line);
 }
 
+bool DictionaryReader::take_whole_line(std::string_view& line)
+{
+    // Most lines lie whole in the buffer, up to a CR and the byte after it,
+    // with no NUL or LF CR in them.
+    if (ended_ || position_ >= data_.size()) return false;
+    const char* begin = data_.data() + position_;
+    const char* end = data_.data() + data_.size();
+    const char* stop = find_line_break(begin, end);
+    if (end - stop < 2 || *stop != '\r' || (stop != begin && stop[-1] == '\n') ||
+        static_cast<std::size_t>(stop - begin) > longest_line)
+        return false;
+    line = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+    position_ += line.size() + (stop[1] == '\n' ? 2 : 1);
+    ++lines_read_;
+    last_line_ended_ = true;
+    return true;
+}
+
+std::string_view DictionaryReader::next_line()
+{
+    std::string_view line;
+    if (take_whole_line(line)) return line;
+    read_line(scratch_);
+    return scratch_;
+}
+
 void DictionaryReader::append_line(std::string& text)
 {
+    if (std::string_view line; take_whole_line(line)) {
+        text.append(line);
+        return;
+    }
     const std::size_t line_start = text.size();
     if (at_end()) throw Failure("reading past the end of " + name_);
     ++lines_read_;

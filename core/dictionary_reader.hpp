@@ -26,6 +26,8 @@ public:
     void read_line(std::string& line);
     // The same, appended to what text already holds.
     void append_line(std::string& text);
+    // The same, seen where it lies: valid until the next read.
+    std::string_view next_line();
     // Lines read so far.
     std::size_t lines_read() const { return lines_read_; }
     // Whether the last line read ended with its line end (not with the end of the file).
@@ -35,10 +37,13 @@ public:
 private:
     bool fill();
     int peek();
+    // A line that lies whole in the buffer, with its line end, taken at once.
+    bool take_whole_line(std::string_view& line);
 
     platform::File file_;
     std::string name_;
     std::string buffer_;
+    std::string scratch_; // next_line's line when it is not whole in the buffer
     std::string_view data_;
     std::size_t position_ = 0;
     bool ended_ = false; // Ctrl-Z seen or physical end reached

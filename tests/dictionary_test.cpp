@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace rune {
 namespace {
 
@@ -97,6 +99,57 @@ TEST(DictionaryReader, ReadsFilesInPiecesLikeMemory)
     while (!reader.at_end()) lines.push_back(reader.read_line());
     EXPECT_EQ(lines, read_all(bytes));
     EXPECT_EQ(lines.size(), 20000u);
+}
+
+// The reading rules, one byte at a time, as plainly as they can be put.
+Lines reference_read(std::string_view bytes)
+{
+    Lines lines;
+    std::size_t i = 0;
+    while (i < bytes.size() && bytes[i] != '\x1A') {
+        std::string line;
+        bool after_lf = false;
+        for (;;) {
+            if (i == bytes.size() || bytes[i] == '\x1A') break;
+            const char c = bytes[i++];
+            if (c == '\0') continue;
+            if (c == '\r' && !after_lf) {
+                if (i < bytes.size() && bytes[i] == '\n') ++i;
+                break;
+            }
+            line += c;
+            after_lf = c == '\n';
+        }
+        lines.push_back(line);
+        if (i < bytes.size() && bytes[i] == '\x1A') break;
+    }
+    return lines;
+}
+
+TEST(DictionaryReader, EveryWayOfReadingFollowsTheRulesOnRandomBytes)
+{
+    testing::TempDir dir;
+    std::mt19937 random(5);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '\x1A'};
+    for (int round = 0; round < 300; ++round) {
+        // Mostly short lines, so line ends fall on the reader's piece edges
+        // in the longer streams.
+        std::string bytes;
+        const std::size_t length = round < 290 ? random() % 40 : 150000 + random() % 100;
+        for (std::size_t i = 0; i < length; ++i) {
+            const unsigned pick = static_cast<unsigned>(random() % 100);
+            bytes += pick < 70 ? alphabet[random() % 2] : pick < 85 ? '\r' : pick < 93 ? '\n' : pick < 99 ? '\0'
+                                                                                                       : (round >= 290 ? 'c' : '\x1A');
+        }
+        const Lines expected = reference_read(bytes);
+        ASSERT_EQ(read_all(bytes), expected) << round;
+        testing::write_file(dir / "random.txt", bytes);
+        DictionaryReader reader(platform::open_for_reading((dir / "random.txt").string()));
+        Lines viewed;
+        while (!reader.at_end()) viewed.emplace_back(reader.next_line());
+        ASSERT_EQ(viewed, expected) << round;
+        ASSERT_EQ(reader.lines_read(), expected.size());
+    }
 }
 
 class DictionaryWriting : public ::testing::Test {
