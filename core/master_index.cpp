@@ -3,35 +3,27 @@
 #include "core/ascii.hpp"
 #include "core/failure.hpp"
 #include "core/interrupt.hpp"
+#include "core/platform.hpp"
 #include "core/scanner.hpp"
+#include "core/word_bytes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace rune {
 
 namespace {
 
-constexpr std::uint64_t hash_seed = 0xcbf29ce484222325u; // FNV-1a
-constexpr std::uint64_t hash_prime = 0x100000001b3u;
-
 // Only lines like a found word can ever match one: translations with blanks
 // or Big5 bytes need no place in the index.
 bool is_key(std::string_view line)
 {
-    if (line.size() < minimum_word_length) return false;
-    for (char c : line)
-        if (const auto byte = static_cast<unsigned char>(c); byte < translator_scan.lowest_accepted || byte > highest_accepted)
-            return false;
-    return true;
+    return line.size() >= minimum_word_length && bytes_within(line, translator_scan.lowest_accepted, highest_accepted);
 }
 
-std::size_t hash_of(std::string_view key)
-{
-    std::uint64_t h = hash_seed;
-    for (char c : key) h = (h ^ static_cast<unsigned char>(ascii::upper(c))) * hash_prime;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-}
+std::size_t hash_of(std::string_view key) { return static_cast<std::size_t>(word_hash(key)); }
 
 std::uint8_t tag_of(std::size_t hash) { return static_cast<std::uint8_t>(hash >> (sizeof(std::size_t) * 8 - 8)); }
 
@@ -44,36 +36,56 @@ void stop_if_cancelled(const std::atomic<bool>* cancelled)
 
 MasterIndex::MasterIndex(DictionaryReader& reader, std::uint64_t expected_size, const std::atomic<bool>* cancelled)
 {
-    // Pages reserved but never written take no memory.
-    text_.reserve(static_cast<std::size_t>(expected_size + expected_size / 2 + 64));
-    append_record(&reader, {}); // the header line
-    first_ = static_cast<std::uint32_t>(text_.size());
+    // Room for the records of a file of that size (a record is at most one
+    // byte longer than its line and line end); pages never written take no memory.
+    reserve(static_cast<std::size_t>(std::min<std::uint64_t>(2 * expected_size + 64, none)));
+    append_record(reader.next_line()); // the header line
+    first_ = static_cast<std::uint32_t>(size_);
     while (!reader.at_end()) {
-        if (is_key(record(append_record(&reader, {})))) ++keys_;
+        if (is_key_record(append_record(reader.next_line()))) ++keys_;
         if (records_ % 65536 == 0) stop_if_cancelled(cancelled);
     }
     build_table(cancelled);
 }
 
-std::uint32_t MasterIndex::append_record(DictionaryReader* reader, std::string_view line)
+void MasterIndex::reserve(std::size_t capacity)
 {
-    const std::size_t at = text_.size();
-    text_.append(2, '\0');
-    if (reader != nullptr) reader->append_line(text_);
-    else text_.append(line);
-    const std::size_t length = text_.size() - at - 2; // at most 32 766: the reader's limit
-    if (text_.size() >= none) throw Failure("the master dictionary has more than 4 GiB of lines to index");
-    text_[at] = static_cast<char>(length & 0xFF);
-    text_[at + 1] = static_cast<char>(length >> 8);
+    if (capacity <= capacity_) return;
+    // Not value-initialised: the room is only touched as records are written.
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    platform::prefer_large_pages(larger.get(), capacity);
+    if (size_ > 0) std::memcpy(larger.get(), text_.get(), size_);
+    text_ = std::move(larger);
+    capacity_ = capacity;
+}
+
+std::uint32_t MasterIndex::append_record(std::string_view line)
+{
+    // At most 32 766 bytes: the reader's limit.
+    if (size_ + 2 + line.size() >= none) throw Failure("the master dictionary has more than 4 GiB of lines to index");
+    if (size_ + 2 + line.size() > capacity_) reserve(std::max(2 * capacity_, size_ + 2 + line.size()));
+    char* at = text_.get() + size_;
+    const std::size_t header = line.size() | (is_key(line) ? key_flag : 0);
+    at[0] = static_cast<char>(header & 0xFF);
+    at[1] = static_cast<char>(header >> 8);
+    std::memcpy(at + 2, line.data(), line.size());
+    last_ = static_cast<std::uint32_t>(size_);
+    size_ += 2 + line.size();
     ++records_;
-    last_ = static_cast<std::uint32_t>(at);
     return last_;
 }
 
 void MasterIndex::build_table(const std::atomic<bool>* cancelled)
 {
-    table_.assign(std::bit_ceil(keys_ + keys_ / 3 + 2), none);
-    tags_.assign(table_.size(), 0);
+    const std::size_t slots = std::bit_ceil(keys_ + keys_ / 3 + 2);
+    std::vector<std::uint32_t>().swap(table_);
+    std::vector<std::uint8_t>().swap(tags_);
+    table_.reserve(slots);
+    tags_.reserve(slots);
+    platform::prefer_large_pages(table_.data(), slots * sizeof(std::uint32_t));
+    platform::prefer_large_pages(tags_.data(), slots);
+    table_.assign(slots, none);
+    tags_.assign(slots, 0);
     mask_ = table_.size() - 1;
     waiting_slot_ = SIZE_MAX;
     waiting_record_ = none;
@@ -86,11 +98,10 @@ void MasterIndex::build_table(const std::atomic<bool>* cancelled)
     };
     std::array<Pending, ahead> pending {};
     std::size_t queued = 0, taken = 0;
-    const auto end = static_cast<std::uint32_t>(text_.size());
+    const auto end = static_cast<std::uint32_t>(size_);
     for (std::uint32_t at = first_; at < end; at = after(at)) {
-        const std::string_view line = record(at);
-        if (!is_key(line)) continue;
-        const std::size_t hash = hash_of(line);
+        if (!is_key_record(at)) continue;
+        const std::size_t hash = hash_of(record(at));
         __builtin_prefetch(&table_[hash & mask_], 1);
         __builtin_prefetch(&tags_[hash & mask_], 1);
         if (queued - taken == ahead) {
@@ -126,12 +137,12 @@ void MasterIndex::take(std::uint32_t at, std::size_t hash)
 
 void MasterIndex::add_line(std::string_view line)
 {
-    const std::uint32_t at = append_record(nullptr, line);
+    const std::uint32_t at = append_record(line);
     if (waiting_slot_ != SIZE_MAX) {
         table_[waiting_slot_] = waiting_record_; // the line is its translation
         waiting_slot_ = SIZE_MAX;
     }
-    if (!is_key(line)) return;
+    if (!is_key_record(at)) return;
     ++keys_;
     if (keys_ + keys_ / 3 + 2 > table_.size()) {
         build_table(); // takes the new line too
@@ -153,7 +164,7 @@ std::size_t MasterIndex::slot_of(std::string_view key, std::size_t hash) const
 void MasterIndex::prefetch(std::string_view word) const
 {
     std::size_t& place = prefetched_[prefetches_++ % prefetched_.size()];
-    if (place != SIZE_MAX && table_[place] != none) __builtin_prefetch(text_.data() + table_[place]);
+    if (place != SIZE_MAX && table_[place] != none) __builtin_prefetch(text_.get() + table_[place]);
     place = SIZE_MAX;
     if (!is_key(word)) return;
     place = hash_of(word) & mask_;

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,8 @@ public:
 
 private:
     // The lines are kept one after the other as records: two bytes of
-    // length (low byte first), then the line's bytes. A record is named by
+    // length (low byte first; the top bit marks a key, a line that can
+    // match a word), then the line's bytes. A record is named by
     // where it starts, so the line after it starts where it ends. The table
     // holds, for every key, the record of the last match taken: a 32-bit
     // slot each, and a byte of the key's hash that spares most comparisons
@@ -46,20 +48,26 @@ private:
     // a key in all.
     static constexpr std::uint32_t none = UINT32_MAX;
 
-    std::size_t length_at(std::uint32_t at) const
+    static constexpr std::size_t key_flag = 0x8000; // in the length: the line is a key
+    std::size_t header_at(std::uint32_t at) const
     {
         return static_cast<unsigned char>(text_[at]) | (static_cast<std::size_t>(static_cast<unsigned char>(text_[at + 1])) << 8);
     }
-    std::string_view record(std::uint32_t at) const { return {text_.data() + at + 2, length_at(at)}; }
+    std::size_t length_at(std::uint32_t at) const { return header_at(at) & (key_flag - 1); }
+    bool is_key_record(std::uint32_t at) const { return (header_at(at) & key_flag) != 0; }
+    std::string_view record(std::uint32_t at) const { return {text_.get() + at + 2, length_at(at)}; }
     std::uint32_t after(std::uint32_t at) const { return static_cast<std::uint32_t>(at + 2 + length_at(at)); }
 
-    std::uint32_t append_record(DictionaryReader* reader, std::string_view line);
+    void reserve(std::size_t capacity);
+    std::uint32_t append_record(std::string_view line);
     std::size_t slot_of(std::string_view key, std::size_t hash) const;
     void build_table(const std::atomic<bool>* cancelled = nullptr);
     // Takes the record at `at`, a key with its hash, into the table.
     void take(std::uint32_t at, std::size_t hash);
 
-    std::string text_;                  // the records
+    std::unique_ptr<char[]> text_;      // the records
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::size_t records_ = 0;           // the header's included
     std::uint32_t first_ = 0;           // the first record after the header
     std::uint32_t last_ = 0;            // the last record

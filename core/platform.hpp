@@ -146,6 +146,11 @@ struct ConsoleCell {
 // puts the cursor at the 1-based row and column.
 void draw_console_cells(const std::vector<ConsoleCell>& cells, int columns, int cursor_row, int cursor_column);
 // The character set of the user's locale as named by the environment ("UTF-8", "BIG5", ...).
+// Asks that the memory in [start, start + size), not yet touched, be given
+// in large pages where the system has them: a large table read at random
+// then costs far fewer page faults and address-translation misses.
+void prefer_large_pages(void* start, std::size_t size);
+
 std::string locale_codeset();
 // An environment variable, empty when unset.
 std::string environment(const char* name);

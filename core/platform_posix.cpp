@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,6 +296,20 @@ bool enable_terminal_sequences() { return true; }
 void draw_console_cells(const std::vector<ConsoleCell>&, int, int, int)
 {
     // Terminals here take sequences; nothing is drawn cell by cell.
+}
+
+void prefer_large_pages(void* start, std::size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    // Only whole large pages inside the range can be given.
+    constexpr std::uintptr_t large_page = std::uintptr_t {2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(start) + large_page - 1) & ~(large_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(large_page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+#else
+    (void)start;
+    (void)size;
+#endif
 }
 
 std::string locale_codeset()
