@@ -63,26 +63,34 @@ Console::~Console() { finish(); }
 
 void Console::clear()
 {
+    put_held_line();
     screen_.clear();
     changed();
 }
 
 void Console::locate(int row, int column)
 {
+    put_held_line();
     screen_.locate(row, column);
     changed();
 }
 
-void Console::set_colour(int foreground, int background) { screen_.set_colour(foreground, background); }
+void Console::set_colour(int foreground, int background)
+{
+    put_held_line();
+    screen_.set_colour(foreground, background);
+}
 
 void Console::print(std::string_view item, TextKind kind)
 {
+    put_held_line();
     screen_.print(item, kind);
     changed();
 }
 
 void Console::print_line(std::string_view item, TextKind kind)
 {
+    put_held_line();
     screen_.print_line(item, kind);
     changed();
 }
@@ -91,8 +99,40 @@ void Console::print_number(std::uint64_t value) { print(format_number(value)); }
 
 void Console::tab(int column)
 {
+    put_held_line();
     screen_.tab(column);
     changed();
+}
+
+void Console::print_line_at(int row, std::string_view item)
+{
+    // Held only where the line can neither wrap nor scroll, so the last one
+    // leaves the screen as every one of them in turn would.
+    bool holdable = row >= 1 && row < Screen::text_rows && item.size() < Screen::columns;
+    for (char c : item) holdable = holdable && c != '\t' && c != '\r' && c != '\n';
+    if (held_row_ != 0 && (!holdable || row != held_row_ || item.size() < held_line_.size())) put_held_line();
+    if (!holdable) {
+        locate(row, 1);
+        print_line(item);
+        return;
+    }
+    // What printing it adds to the transcript: the item and a line end.
+    if (screen_.keeps_transcript()) screen_.transcript().append(item).append("\r\n");
+    held_line_.assign(item);
+    held_row_ = row;
+    changed();
+}
+
+void Console::put_held_line()
+{
+    if (held_row_ == 0) return;
+    const int row = held_row_;
+    held_row_ = 0;
+    const bool keep = screen_.keeps_transcript();
+    screen_.keep_transcript(false); // it is there already
+    screen_.locate(row, 1);
+    screen_.print_line(held_line_);
+    screen_.keep_transcript(keep);
 }
 
 void Console::changed()
@@ -129,6 +169,7 @@ void Console::present()
 
 void Console::draw()
 {
+    put_held_line();
     pending_ = false;
     if (output_ == Output::cells) {
         platform::draw_console_cells(console_cells(screen_), Screen::columns, screen_.row(), screen_.column());

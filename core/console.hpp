@@ -34,6 +34,11 @@ public:
     void print_line(std::string_view item = {}, TextKind kind = TextKind::big5);
     // The number in the counter's format (sign place, digits, a blank).
     void print_number(std::uint64_t value);
+    // locate(row, 1), then print_line(item). Cheap when it is repeated on
+    // one row, each item no shorter than the one before: only the last is
+    // put on the screen, once the screen is shown or printed on again (a
+    // redirected output still gets every one of them).
+    void print_line_at(int row, std::string_view item);
     void tab(int column);
 
     // Shows what is pending if a frame's time has passed since the last one:
@@ -46,11 +51,16 @@ public:
     // by the destructor. Nothing may be printed afterwards.
     void finish();
 
-    const Screen& screen() const { return screen_; }
+    const Screen& screen()
+    {
+        put_held_line();
+        return screen_;
+    }
     bool draws_on_terminal() const { return output_ == Output::terminal || output_ == Output::cells; }
 
 private:
     void changed();
+    void put_held_line();
     void draw();
     bool transcribes() const { return output_ == Output::redirected || output_ == Output::plain; }
 
@@ -63,6 +73,9 @@ private:
     int drawn_row_ = 0;
     int drawn_column_ = 0;
     bool pending_ = false;
+    // The last of a run of print_line_at() items, not yet on the screen.
+    std::string held_line_;
+    int held_row_ = 0; // 0: none held
     bool finished_ = false;
 };
 

@@ -52,6 +52,7 @@ public:
     std::uint64_t version() const { return version_; }
 
     void keep_transcript(bool keep) { keep_transcript_ = keep; }
+    bool keeps_transcript() const { return keep_transcript_; }
     std::string& transcript() { return transcript_; }
 
 private:

@@ -62,8 +62,7 @@ void show_progress(Console& console, std::uint64_t counter)
     // text, the number and the text do one after the other.
     static std::string line;
     line.assign(messages::progress_before).append(format_number(counter)).append(messages::progress_after);
-    console.locate(progress_row, 1);
-    console.print_line(line);
+    console.print_line_at(progress_row, line);
 }
 
 void show_totals(Console& console, const messages::ToolTexts& texts, std::uint64_t counter)
