@@ -31,6 +31,14 @@ void read_window(const platform::File& input, std::uint64_t offset, unsigned cha
 void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
                const WordHandler& handler, const std::function<void()>& between_pieces, const ScanThreads& threads)
 {
+    scan_file(input, file_length, parameters, [&](std::string_view word, std::uint64_t) { handler(word); },
+              between_pieces, threads);
+}
+
+void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+               const NotedWordHandler& handler, const std::function<void()>& between_pieces,
+               const ScanThreads& threads)
+{
     const ScanWindow window = scan_window(file_length, parameters.block_size);
     if (threads.count > 1 && window.end - window.begin >= threads.smallest_window &&
         scan_threaded([&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
@@ -39,7 +47,7 @@ void scan_file(const platform::File& input, std::uint64_t file_length, const Sca
         return;
     const std::size_t piece = parameters.block_size * std::max<std::size_t>(1, read_size / parameters.block_size);
     std::vector<unsigned char> buffer(piece, ' ');
-    StreamScanner scanner(parameters.lowest_accepted, handler, window.begin);
+    StreamScanner scanner(parameters.lowest_accepted, [&](std::string_view word) { handler(word, 0); }, window.begin);
     for (std::uint64_t offset = window.begin; offset < window.end; offset += piece) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, window.end - offset));
         read_window(input, offset, buffer.data(), wanted);

@@ -29,6 +29,10 @@ void read_window(const platform::File& input, std::uint64_t offset, unsigned cha
 // every piece or chunk read (a few hundred kilobytes to a megabyte),
 // between words.
 void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+               const NotedWordHandler& handler, const std::function<void()>& between_pieces,
+               const ScanThreads& threads);
+// The same, for a handler that needs no notes.
+void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
                const WordHandler& handler, const std::function<void()>& between_pieces = [] {},
                const ScanThreads& threads = {});
 

@@ -172,11 +172,11 @@ void MasterIndex::prefetch(std::string_view word) const
     __builtin_prefetch(&tags_[place]);
 }
 
-std::string_view MasterIndex::lookup(std::string_view word) const
+std::uint32_t MasterIndex::find(std::string_view word) const
 {
-    if (!is_key(word)) return {};
+    if (!is_key(word)) return none;
     const std::uint32_t last_match = table_[slot_of(word, hash_of(word))];
-    return last_match == none ? std::string_view {} : record(after(last_match));
+    return last_match == none ? none : after(last_match);
 }
 
 } // namespace rune

@@ -27,7 +27,15 @@ public:
     // The translation for a word, empty when no entry matched (always so
     // for a word that no found word can be: shorter than four characters,
     // or with a byte outside 33 to 126).
-    std::string_view lookup(std::string_view word) const;
+    std::string_view lookup(std::string_view word) const { return line_at(find(word)); }
+    // The same in two steps: where the translation's record starts (none
+    // when there is no translation), and the line there.
+    std::uint32_t find(std::string_view word) const;
+    std::string_view line_at(std::uint32_t at) const { return at == none ? std::string_view {} : record(at); }
+    void prefetch_line(std::uint32_t at) const
+    {
+        if (at != none) __builtin_prefetch(text_.get() + at);
+    }
     // Starts fetching into the cache what looking the word up will read:
     // its slot now, and the line the slot names when the word eight calls
     // before this one is fetched again (the slot is in the cache by then).
@@ -36,6 +44,8 @@ public:
     std::size_t lines() const { return records_ - 1; }
     // Adds a line at the end, as if the file went on with it.
     void add_line(std::string_view line);
+
+    static constexpr std::uint32_t none = UINT32_MAX;
 
 private:
     // The lines are kept one after the other as records: two bytes of
@@ -46,7 +56,6 @@ private:
     // slot each, and a byte of the key's hash that spares most comparisons
     // with other keys' lines (which are rarely in the cache): about 7 bytes
     // a key in all.
-    static constexpr std::uint32_t none = UINT32_MAX;
 
     static constexpr std::size_t key_flag = 0x8000; // in the length: the line is a key
     std::size_t header_at(std::uint32_t at) const

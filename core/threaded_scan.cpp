@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t piece_size = 256 * 1024;
 constexpr unsigned most_threads = 8;
+constexpr std::size_t most_chunks_ahead = 4096; // with ahead_bytes: 1 GiB of input in chunks of 256 KiB
 
 // Restart points. A chunk cannot simply be scanned from its start by a fresh
 // scanner: the wordlike flag survives every clearing, so a letter long
@@ -43,22 +44,30 @@ bool is_restart(const unsigned char* bytes)
 }
 
 // The words a chunk's scanner finds, kept until the calling thread hands
-// them on in order; once that thread takes the scanner over, it hands them
-// on at once.
+// them on in order, with their notes once the worker has worked them out;
+// once that thread takes the scanner over, it hands them on at once.
 struct WordSink {
     std::string words;
     std::vector<std::uint32_t> ends;
-    const WordHandler* direct = nullptr;
+    std::vector<std::uint64_t> notes;
+    const NotedWordHandler* direct = nullptr;
 
     void take(std::string_view word)
     {
         if (direct != nullptr) {
-            (*direct)(word);
+            (*direct)(word, 0);
             return;
         }
         words.append(word);
         ends.push_back(static_cast<std::uint32_t>(words.size()));
     }
+    std::string_view word(std::size_t i) const
+    {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(words).substr(start, ends[i] - start);
+    }
+    std::uint64_t note(std::size_t i) const { return i < notes.size() ? notes[i] : 0; }
+    std::size_t bytes() const { return words.size() + ends.size() * sizeof(ends[0]) + notes.size() * sizeof(notes[0]); }
 };
 
 // What a worker found in one chunk: its first restart point, the words from
@@ -66,6 +75,7 @@ struct WordSink {
 // first chunk's scanner starts at the window's start instead.
 struct ChunkResult {
     bool ready = false;
+    std::size_t held = 0; // bytes of words it holds, counted in ThreadedScan::held_
     bool restarts = false;
     std::uint64_t restart = 0;
     std::unique_ptr<WordSink> sink;
@@ -79,7 +89,9 @@ public:
                  const ScanThreads& threads)
         : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
-          results_(threads.count + 2)
+          note_(threads.note), ready_to_note_(threads.ready), always_ahead_(threads.count + 2),
+          ahead_bytes_(threads.ahead_bytes),
+          results_(threads.ahead_bytes > 0 ? std::max<std::size_t>(always_ahead_, most_chunks_ahead) : always_ahead_)
     {
         for (unsigned i = 0; i < threads.count; ++i) {
             try {
@@ -104,11 +116,12 @@ public:
 
     bool started() const { return !workers_.empty(); }
 
-    void run(const WordHandler& handler, const std::function<void()>& between_chunks)
+    void run(const NotedWordHandler& handler, const std::function<void()>& between_chunks)
     {
         std::vector<unsigned char> buffer(piece_size);
         std::unique_ptr<WordSink> current_sink;
         std::optional<StreamScanner> current;
+        const WordHandler unnoted = [&](std::string_view word) { handler(word, 0); };
         // The exact scanner goes on over bytes of the window itself.
         auto continue_over = [&](std::uint64_t from, std::uint64_t to) {
             for (std::uint64_t offset = from; offset < to; offset += piece_size) {
@@ -119,16 +132,12 @@ public:
         };
         auto take_over = [&](ChunkResult& result) {
             const WordSink& sink = *result.sink;
-            auto word = [&](std::size_t i) {
-                const std::size_t start = i == 0 ? 0 : sink.ends[i - 1];
-                return std::string_view(sink.words).substr(start, sink.ends[i] - start);
-            };
             constexpr std::size_t ahead = 16;
             if (preview_)
-                for (std::size_t i = 0; i < ahead && i < sink.ends.size(); ++i) preview_(word(i));
+                for (std::size_t i = 0; i < ahead && i < sink.ends.size(); ++i) preview_(sink.word(i), sink.note(i));
             for (std::size_t i = 0; i < sink.ends.size(); ++i) {
-                if (preview_ && i + ahead < sink.ends.size()) preview_(word(i + ahead));
-                handler(word(i));
+                if (preview_ && i + ahead < sink.ends.size()) preview_(sink.word(i + ahead), sink.note(i + ahead));
+                handler(sink.word(i), sink.note(i));
             }
             current_sink = std::move(result.sink);
             current_sink->direct = &handler;
@@ -141,7 +150,7 @@ public:
             const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
             if (result.failure) {
                 // A read error or an overlong word: met again here, in order.
-                if (k == 0) current.emplace(lowest_, handler, begin_);
+                if (k == 0) current.emplace(lowest_, unnoted, begin_);
                 continue_over(chunk_begin, chunk_end);
             } else if (k == 0) {
                 take_over(result);
@@ -154,11 +163,12 @@ public:
             bool wake = false;
             {
                 std::lock_guard lock(mutex_);
+                held_ -= result.held;
                 result = ChunkResult();
                 consumed_ = k + 1;
                 // Waking a worker costs a system call: the waiting ones are
-                // woken together once half the slots are free.
-                wake = idle_workers_ > 0 && consumed_ + results_.size() - std::min(next_, chunks_) >= results_.size() / 2;
+                // woken together once there is room for several chunks.
+                wake = idle_workers_ > 0 && has_room(always_ahead_ / 2);
             }
             if (wake) room_.notify_all();
             between_chunks();
@@ -186,7 +196,7 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 ++idle_workers_;
-                room_.wait(lock, [&] { return cancelled_ || next_ >= chunks_ || next_ < consumed_ + results_.size(); });
+                room_.wait(lock, [&] { return cancelled_ || next_ >= chunks_ || has_room(1); });
                 --idle_workers_;
                 if (cancelled_ || next_ >= chunks_) return;
                 k = next_++;
@@ -194,15 +204,36 @@ private:
             ChunkResult& result = results_[k % results_.size()];
             try {
                 scan_chunk(k, result, buffer);
+                if (note_ && result.sink) note_words(*result.sink);
             } catch (...) {
                 result.failure = std::current_exception();
             }
             {
                 std::lock_guard lock(mutex_);
+                result.held = result.sink ? result.sink->bytes() : 0;
+                held_ += result.held;
                 result.ready = true;
             }
             ready_.notify_one(); // only the calling thread waits for results
         }
+    }
+
+    // Under the mutex: whether a worker may take `chunks` more chunks.
+    bool has_room(std::size_t chunks) const
+    {
+        if (next_ + chunks <= consumed_ + always_ahead_) return true;
+        return next_ + chunks <= consumed_ + results_.size() && held_ < ahead_bytes_;
+    }
+
+    void note_words(WordSink& sink)
+    {
+        if (sink.ends.empty()) return;
+        while (ready_to_note_ && !ready_to_note_()) {
+            if (cancelled_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sink.notes.resize(sink.ends.size());
+        for (std::size_t i = 0; i < sink.ends.size(); ++i) sink.notes[i] = note_(sink.word(i));
     }
 
     void scan_chunk(std::size_t k, ChunkResult& result, std::vector<unsigned char>& buffer)
@@ -236,12 +267,16 @@ private:
     }
 
     const StreamReader& read_;
-    const WordHandler& preview_;
+    const NotedWordHandler& preview_;
     const std::uint64_t begin_;
     const std::uint64_t end_;
     const unsigned char lowest_;
     const std::size_t chunk_;
     const std::size_t chunks_;
+    const std::function<std::uint64_t(std::string_view)>& note_;
+    const std::function<bool()>& ready_to_note_;
+    const std::size_t always_ahead_; // chunks taken ahead of the one handed on, whatever they hold
+    const std::size_t ahead_bytes_;
 
     std::mutex mutex_;
     std::condition_variable ready_; // a result is ready
@@ -250,6 +285,7 @@ private:
     std::size_t next_ = 0;             // the next chunk a worker takes
     std::size_t consumed_ = 0;         // chunks handed on so far
     std::size_t idle_workers_ = 0;     // waiting for a free slot
+    std::size_t held_ = 0;             // bytes of words in ready results
     std::atomic<bool> cancelled_ {false};
     std::vector<std::thread> workers_;
 };
@@ -270,6 +306,14 @@ ScanThreads scan_threads_for_this_machine()
 
 bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
                    const WordHandler& handler, const std::function<void()>& between_chunks,
+                   const ScanThreads& threads)
+{
+    return scan_threaded(read, begin, end, parameters, [&](std::string_view word, std::uint64_t) { handler(word); },
+                         between_chunks, threads);
+}
+
+bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                   const NotedWordHandler& handler, const std::function<void()>& between_chunks,
                    const ScanThreads& threads)
 {
     ThreadedScan scan(read, begin, end, parameters, threads);

@@ -8,6 +8,10 @@
 
 namespace rune {
 
+// A word as it is handed on, with its note (see ScanThreads::note): 0 when
+// the word has none.
+using NotedWordHandler = std::function<void(std::string_view word, std::uint64_t note)>;
+
 struct ScanThreads {
     unsigned count = 1;                         // 1: one scanner, no threads
     std::size_t chunk_size = 256 * 1024;        // bytes each task scans
@@ -15,7 +19,19 @@ struct ScanThreads {
     // Where words are known before they are handed on (those a worker
     // found), called with each 16 words ahead, on the calling thread:
     // to fetch into the cache what handling it will need.
-    WordHandler preview;
+    NotedWordHandler preview;
+    // Work on a word that does not depend on the words before it, done by
+    // the worker that found it, once ready() says it can be (the worker
+    // waits for that, and ends its wait when the scan is given up): its
+    // result, not 0, goes to the handler with the word. Words the calling
+    // thread finds itself come with 0, so the handler must be able to do
+    // the work itself. Both are called from several threads at once.
+    std::function<std::uint64_t(std::string_view word)> note;
+    std::function<bool()> ready;
+    // How many bytes of found words the workers may hold beyond the few
+    // chunks they always scan ahead: room to go on while the work ready()
+    // waits for is not ready yet.
+    std::size_t ahead_bytes = 0;
 };
 
 // The number of threads a run scans with: RUNE_THREADS when it is a
@@ -29,6 +45,10 @@ using StreamReader = std::function<void(std::uint64_t offset, unsigned char* buf
 // done nothing, when no thread can be started. between_chunks runs on the
 // calling thread after every chunk and while it waits, between words; so
 // does the handler.
+bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                   const NotedWordHandler& handler, const std::function<void()>& between_chunks,
+                   const ScanThreads& threads);
+// The same, for a handler that needs no notes.
 bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
                    const WordHandler& handler, const std::function<void()>& between_chunks,
                    const ScanThreads& threads);

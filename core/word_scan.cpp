@@ -7,15 +7,18 @@
 namespace rune {
 
 std::uint64_t scan_words(Console& console, const ScanParameters& parameters, const InputFile& input,
-                         const WordHandler& write_pair, const WordHandler& preview)
+                         const NotedWordHandler& write_pair, const ScanThreads& ahead)
 {
     std::uint64_t counter = 0;
     ScanThreads threads = scan_threads_for_this_machine();
-    threads.preview = preview;
+    threads.preview = ahead.preview;
+    threads.note = ahead.note;
+    threads.ready = ahead.ready;
+    threads.ahead_bytes = ahead.ahead_bytes;
     scan_file(
         input.file, input.length, parameters,
-        [&](std::string_view word) {
-            write_pair(word);
+        [&](std::string_view word, std::uint64_t note) {
+            write_pair(word, note);
             ++counter;
             show_progress(console, counter);
             stop_if_interrupted();

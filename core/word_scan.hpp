@@ -5,14 +5,16 @@
 #include "core/console.hpp"
 #include "core/input_file.hpp"
 #include "core/scanner.hpp"
+#include "core/threaded_scan.hpp"
 
 #include <cstdint>
 
 namespace rune {
 
-// Returns the number of words handed on. preview, when given, sees most
-// words a few words before write_pair does (see ScanThreads).
+// Returns the number of words handed on. ahead gives the work done on
+// words before write_pair sees them (its preview, note, ready and
+// ahead_bytes; see ScanThreads); the number of threads is the machine's.
 std::uint64_t scan_words(Console& console, const ScanParameters& parameters, const InputFile& input,
-                         const WordHandler& write_pair, const WordHandler& preview = {});
+                         const NotedWordHandler& write_pair, const ScanThreads& ahead = {});
 
 } // namespace rune

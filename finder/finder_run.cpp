@@ -25,11 +25,13 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
 
     show_search_start(console, messages::finder);
     WordTally tally;
-    const std::uint64_t pairs = scan_words(console, finder_scan, input, [&](std::string_view word) {
+    ScanThreads ahead;
+    ahead.preview = [&](std::string_view word, std::uint64_t) { tally.prefetch(word); };
+    const std::uint64_t pairs = scan_words(console, finder_scan, input, [&](std::string_view word, std::uint64_t) {
         dictionary.write_line(word);
         dictionary.write_line(word);
         tally.add(word);
-    }, [&](std::string_view word) { tally.prefetch(word); });
+    }, ahead);
     dictionary.close();
     input.file.close();
 

@@ -44,8 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const rune::StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t wanted) {
             std::copy_n(data + offset, wanted, buffer);
         };
+        rune::ScanThreads threads;
+        threads.count = 3;
+        threads.chunk_size = chunk;
+        threads.smallest_window = 0;
         rune::scan_threaded(read, 0, size, {10000, lowest}, [&](std::string_view word) { threaded.emplace_back(word); },
-                            [] {}, {3, chunk, 0, {}});
+                            [] {}, threads);
     } catch (const rune::Failure&) {
         failure = true;
     }

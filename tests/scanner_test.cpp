@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 using namespace std::string_literals;
 
@@ -268,6 +271,16 @@ TEST(ScanFile, MissingBytesOfAShrunkFileReadAsZero)
     EXPECT_EQ(words, Words {"Tail"});
 }
 
+// Threads for a scan of any size, in chunks of the given size.
+ScanThreads threads_of(unsigned count, std::size_t chunk)
+{
+    ScanThreads threads;
+    threads.count = count;
+    threads.chunk_size = chunk;
+    threads.smallest_window = 0;
+    return threads;
+}
+
 // The threaded scan of a stream in memory, with small chunks so every chunk
 // edge lands everywhere.
 Words scan_in_threads(const std::vector<unsigned char>& stream, unsigned char lowest, std::size_t chunk,
@@ -280,7 +293,7 @@ Words scan_in_threads(const std::vector<unsigned char>& stream, unsigned char lo
     const ScanParameters parameters {10000, lowest};
     EXPECT_TRUE(scan_threaded(read, 0, stream.size(), parameters,
                               [&](std::string_view word) { words.emplace_back(word); }, [] {},
-                              {threads, chunk, 0, {}}));
+                              threads_of(threads, chunk)));
     return words;
 }
 
@@ -335,7 +348,7 @@ TEST(ThreadedScan, FailuresComeInOrder)
     };
     Words words;
     auto collect = [&](std::string_view word) { words.emplace_back(word); };
-    EXPECT_THROW(scan_threaded(read, 0, stream.size(), {10000, 32}, collect, [] {}, {4, 1024, 0, {}}), Failure);
+    EXPECT_THROW(scan_threaded(read, 0, stream.size(), {10000, 32}, collect, [] {}, threads_of(4, 1024)), Failure);
     EXPECT_EQ(words.size(), 3000u);
     EXPECT_EQ(words.back(), "Word2999");
     std::size_t handed = 0;
@@ -344,9 +357,51 @@ TEST(ThreadedScan, FailuresComeInOrder)
                      [&](std::string_view) {
                          if (++handed == 100) throw std::runtime_error("stop");
                      },
-                     [] {}, {4, 1024, 0, {}}),
+                     [] {}, threads_of(4, 1024)),
                  std::runtime_error);
     EXPECT_EQ(handed, 100u);
+}
+
+// Notes worked out by the workers reach the handler with their words, in
+// order, also when the workers must wait for them and hold many chunks
+// meanwhile; a word without a note comes with 0.
+TEST(ThreadedScan, NotesComeWithTheirWords)
+{
+    std::mt19937 random(17);
+    const std::vector<unsigned char> stream = string_table_image(random, 400000);
+    const Words expected = reference::scan(stream.data(), stream.size(), 32);
+    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
+    };
+    auto note_of = [](std::string_view word) { return std::uint64_t {word.size()} * 1000 + static_cast<unsigned char>(word[0]); };
+    for (const std::size_t ahead_bytes : {std::size_t {0}, std::size_t {1} << 20}) {
+        std::atomic<bool> ready {false};
+        ScanThreads threads = threads_of(4, 1024);
+        threads.note = note_of;
+        threads.ready = [&] { return ready.load(); };
+        threads.ahead_bytes = ahead_bytes;
+        Words words, previewed;
+        std::size_t noted = 0;
+        threads.preview = [&](std::string_view word, std::uint64_t note) {
+            previewed.emplace_back(word);
+            EXPECT_TRUE(note == 0 || note == note_of(word)) << word;
+        };
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ready = true;
+        });
+        EXPECT_TRUE(scan_threaded(read, 0, stream.size(), {10000, 32},
+                                  [&](std::string_view word, std::uint64_t note) {
+                                      words.emplace_back(word);
+                                      if (note != 0) ++noted;
+                                      EXPECT_TRUE(note == 0 || note == note_of(word)) << word;
+                                  },
+                                  [] {}, threads));
+        opener.join();
+        EXPECT_EQ(words, expected) << ahead_bytes;
+        EXPECT_GT(noted, words.size() / 2) << ahead_bytes;
+        EXPECT_LE(previewed.size(), words.size());
+    }
 }
 
 TEST(ThreadedScan, ScanFileGivesTheSameWordsWithThreads)
@@ -359,7 +414,7 @@ TEST(ThreadedScan, ScanFileGivesTheSameWordsWithThreads)
     for (const ScanParameters& parameters : {finder_scan, translator_scan}) {
         Words words;
         scan_file(input, image.size(), parameters, [&](std::string_view word) { words.emplace_back(word); }, [] {},
-                  {3, 4096, 0, {}});
+                  threads_of(3, 4096));
         EXPECT_EQ(words, reference::scan_file_image(image, parameters.block_size, parameters.lowest_accepted));
     }
 }

@@ -115,6 +115,7 @@ MasterDictionary MasterDictionary::check()
     master.build_ = std::make_unique<Build>();
     try {
         master.build_->thread = std::thread(read_and_index, master.path_, std::ref(*master.build_));
+        master.build_->threaded = true;
     } catch (const std::system_error&) {
         // Read at the first lookup instead.
     }

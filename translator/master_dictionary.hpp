@@ -35,10 +35,25 @@ public:
     std::size_t lines();
     // Waits for the index; a Failure when the master could not be read.
     std::string_view lookup(std::string_view word);
-    // Starts fetching what looking the word up will read, once the index is there.
-    void prefetch(std::string_view word) const
+    // The lookup done ahead, on any thread: a note (never 0) of where the
+    // word's translation is, or 0 while the index is not there.
+    // ready_for_notes() tells when waiting for the index is over.
+    std::uint64_t note(std::string_view word) const
     {
-        if (build_ && build_->done.load(std::memory_order_acquire) && build_->index) build_->index->prefetch(word);
+        return indexed() ? std::uint64_t {build_->index->find(word)} + 1 : 0;
+    }
+    bool ready_for_notes() const { return !build_->threaded || build_->done.load(std::memory_order_acquire); }
+    // The translation of a word from its note, or looked up now when it has none.
+    std::string_view translation(std::string_view word, std::uint64_t note)
+    {
+        return note == 0 ? lookup(word) : build_->index->line_at(static_cast<std::uint32_t>(note - 1));
+    }
+    // Starts fetching what taking the word's translation will read, once the index is there.
+    void prefetch(std::string_view word, std::uint64_t note) const
+    {
+        if (!indexed()) return;
+        if (note == 0) build_->index->prefetch(word);
+        else build_->index->prefetch_line(static_cast<std::uint32_t>(note - 1));
     }
 
 private:
@@ -47,6 +62,7 @@ private:
     struct Build {
         std::thread thread;
         std::atomic<bool> cancelled {false};
+        bool threaded = false;          // read on a thread of its own
         std::atomic<bool> done {false}; // index or failure set
         std::optional<MasterIndex> index;
         std::exception_ptr failure;
@@ -54,6 +70,7 @@ private:
 
     MasterDictionary(std::string path, platform::FileId identity) : path_(std::move(path)), identity_(identity) {}
     const MasterIndex& index();
+    bool indexed() const { return build_->done.load(std::memory_order_acquire) && build_->index; }
     static void read_and_index(const std::string& path, Build& build);
 
     std::string path_;

@@ -28,17 +28,24 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     WordTally tally;
     std::uint64_t translated_pairs = 0;
     constexpr int translated = 0, untranslated = 1;
-    const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word) {
+    // Words are looked up by the workers that find them, once the index is
+    // there; until then they go on scanning, holding what they found.
+    ScanThreads ahead;
+    ahead.note = [&](std::string_view word) { return master.note(word); };
+    ahead.ready = [&] { return master.ready_for_notes(); };
+    ahead.ahead_bytes = 8 << 20;
+    ahead.preview = [&](std::string_view word, std::uint64_t note) {
+        master.prefetch(word, note);
+        tally.prefetch(word);
+    };
+    const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word, std::uint64_t note) {
         // The word line goes first: a lookup that fails leaves it without its partner.
         dictionary.write_line(word);
-        const std::string_view translation = master.lookup(word);
+        const std::string_view translation = master.translation(word, note);
         dictionary.write_line(translation.empty() ? word : translation);
         if (!translation.empty()) ++translated_pairs;
         tally.add(word, translation.empty() ? untranslated : translated);
-    }, [&](std::string_view word) {
-        master.prefetch(word);
-        tally.prefetch(word);
-    });
+    }, ahead);
     dictionary.close();
     input.file.close();
 
