@@ -4,6 +4,7 @@
 #include "core/console_cells.hpp"
 #include "core/number_format.hpp"
 #include "core/platform.hpp"
+#include "core/word_bytes.hpp"
 
 namespace rune {
 
@@ -108,8 +109,9 @@ void Console::print_line_at(int row, std::string_view item)
 {
     // Held only where the line can neither wrap nor scroll, so the last one
     // leaves the screen as every one of them in turn would.
-    bool holdable = row >= 1 && row < Screen::text_rows && item.size() < Screen::columns;
-    for (char c : item) holdable = holdable && c != '\t' && c != '\r' && c != '\n';
+    // (Any control byte keeps it from being held, not only TAB, CR and LF.)
+    const bool holdable =
+        row >= 1 && row < Screen::text_rows && item.size() < Screen::columns && !has_byte_below(item, ' ');
     if (held_row_ != 0 && (!holdable || row != held_row_ || item.size() < held_line_.size())) put_held_line();
     if (!holdable) {
         locate(row, 1);

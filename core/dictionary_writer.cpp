@@ -73,6 +73,14 @@ void DictionaryWriter::write_line(std::string_view text)
     if (buffer_.size() >= buffer_size) write_out();
 }
 
+void DictionaryWriter::write_pair(std::string_view first, std::string_view second)
+{
+    buffer_.append(first).append(dictionary_format::line_end).append(second).append(dictionary_format::line_end);
+    lines_ += 2;
+    pair_ends_.push_back(buffer_.size());
+    if (buffer_.size() >= buffer_size) write_out();
+}
+
 void DictionaryWriter::write_out()
 {
     // Cleared before writing, so a failed write is not retried by the destructor.

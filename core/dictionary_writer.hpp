@@ -38,6 +38,8 @@ public:
     ~DictionaryWriter();
 
     void write_line(std::string_view text);
+    // The two lines of a pair at once (after an even number of lines).
+    void write_pair(std::string_view first, std::string_view second);
     void close();
     const std::string& name() const { return file_.name(); }
 

@@ -37,4 +37,18 @@ std::string format_number(std::uint64_t value)
     return text + " ";
 }
 
+bool count_up(char* begin, char* end)
+{
+    if (end - begin < 3 || begin[0] != ' ' || end[-1] != ' ') return false;
+    char* last = end - 1; // one past the digits
+    for (char* at = begin + 1; at != last; ++at)
+        if (*at < '0' || *at > '9') return false; // the exponent form
+    char* at = last - 1;
+    while (at != begin && *at == '9') --at;
+    if (at == begin) return false; // all nines: one digit more, or the exponent form
+    ++*at;
+    for (++at; at != last; ++at) *at = '0';
+    return true;
+}
+
 } // namespace rune

@@ -59,9 +59,16 @@ void show_search_start(Console& console, const messages::ToolTexts& texts)
 void show_progress(Console& console, std::uint64_t counter)
 {
     // Printed once a word: as one item, which from column 1 fits just as the
-    // text, the number and the text do one after the other.
+    // text, the number and the text do one after the other. The number is
+    // counted up in place when it can be.
     static std::string line;
-    line.assign(messages::progress_before).append(format_number(counter)).append(messages::progress_after);
+    static std::uint64_t shown = 0;
+    const bool counted = !line.empty() && counter == shown + 1 &&
+                         count_up(line.data() + messages::progress_before.size(),
+                                  line.data() + line.size() - messages::progress_after.size());
+    if (!counted)
+        line.assign(messages::progress_before).append(format_number(counter)).append(messages::progress_after);
+    shown = counter;
     console.print_line_at(progress_row, line);
 }
 

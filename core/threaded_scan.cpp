@@ -91,7 +91,7 @@ public:
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
           note_(threads.note), ready_to_note_(threads.ready), always_ahead_(threads.count + 2),
           ahead_bytes_(threads.ahead_bytes),
-          results_(threads.ahead_bytes > 0 ? std::max<std::size_t>(always_ahead_, most_chunks_ahead) : always_ahead_)
+          results_(threads.ahead_bytes > 0 ? std::max(always_ahead_, std::min(most_chunks_ahead, chunks_)) : always_ahead_)
     {
         for (unsigned i = 0; i < threads.count; ++i) {
             try {

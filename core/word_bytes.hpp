@@ -1,5 +1,5 @@
 #pragma once
-// Words handled eight bytes at a time. The 64-bit hash of a word compared as
+// Words and short texts handled eight bytes at a time. The 64-bit hash of a word compared as
 // the master lookup compares words (ASCII letters without case): one hash
 // serves the master's index and the count of different words, so a word is
 // hashed once; every bit of it depends on every byte, as the count's
@@ -60,6 +60,23 @@ constexpr std::uint64_t finish(std::uint64_t h)
 }
 
 } // namespace word_bytes_detail
+
+// Whether some byte of the text is below limit, at most 80h.
+inline bool has_byte_below(std::string_view text, unsigned char limit)
+{
+    using namespace word_bytes_detail;
+    auto below = [&](std::uint64_t bytes) { return (bytes - limit * ones) & ~bytes & (0x80 * ones); };
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, 8);
+        if (below(bytes) != 0) return true;
+    }
+    if (left == 0) return false;
+    const std::uint64_t taken = (std::uint64_t {1} << (left * 8)) - 1; // the bytes tail() fills in
+    return (below(tail(at, left)) & taken) != 0;
+}
 
 // Whether every byte of the text lies in [lowest, highest], highest below 80h.
 inline bool bytes_within(std::string_view text, unsigned char lowest, unsigned char highest)

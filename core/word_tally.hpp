@@ -38,7 +38,7 @@ private:
     static void note(Sketch& sketch, std::uint64_t hash);
     static std::uint64_t estimate(const Sketch& sketch);
 
-    std::vector<std::uint64_t> table_ = std::vector<std::uint64_t>(1024); // hash | kind, 0 for empty
+    std::vector<std::uint64_t> table_ = std::vector<std::uint64_t>(std::size_t {1} << 16); // hash | kind, 0 for empty
     std::size_t used_ = 0;
     std::uint64_t counts_[2] = {0, 0};
     std::unique_ptr<std::array<Sketch, 2>> sketches_;

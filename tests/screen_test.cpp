@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace rune {
 namespace {
 
@@ -31,6 +34,31 @@ TEST(NumberFormat, SignPlaceDigitsAndTrailingBlank)
                           Case {99999999, " 1E+08 "}, Case {123456789012, " 1.234568E+11 "},
                           Case {10000005, " 1.000001E+07 "}})
         EXPECT_EQ(format_number(c.value), c.text) << c.value;
+}
+
+// Counting up in place gives what formatting the next number gives, or
+// leaves the text alone when that is longer or in the exponent form.
+TEST(NumberFormat, CountingUpInPlaceMatchesTheFormat)
+{
+    std::vector<std::uint64_t> values;
+    for (std::uint64_t v = 0; v < 20000; ++v) values.push_back(v);
+    for (std::uint64_t v = 9999990; v < 10000020; ++v) values.push_back(v);
+    for (std::uint64_t v : values) {
+        std::string text = format_number(v);
+        const std::string before = text;
+        const std::string next = format_number(v + 1);
+        text.insert(text.begin(), '<');
+        text.push_back('>');
+        const bool counted = count_up(text.data() + 1, text.data() + text.size() - 1);
+        ASSERT_EQ(text.front(), '<');
+        ASSERT_EQ(text.back(), '>');
+        text = text.substr(1, text.size() - 2);
+        if (counted) EXPECT_EQ(text, next) << v;
+        else {
+            EXPECT_EQ(text, before) << v;
+            EXPECT_TRUE(next.size() != text.size() || v + 1 >= 10000000) << v; // only where it must
+        }
+    }
 }
 
 TEST(Screen, TabStopsEveryEightColumnsAndTranscriptKeepsTheTab)

@@ -101,8 +101,10 @@ MasterDictionary MasterDictionary::check()
     if (!platform::exists(path)) throw Failure("no master dictionary " + path + " in the current folder");
     platform::File file = platform::open_for_reading(path);
     if (platform::kind(file) != platform::FileKind::regular) throw Failure("the master dictionary " + path + " is not a file");
-    if (platform::file_length(file) == 0) throw Failure("the master dictionary " + path + " is empty");
+    const std::uint64_t size = platform::file_length(file);
+    if (size == 0) throw Failure("the master dictionary " + path + " is empty");
     MasterDictionary master(path, platform::identity(file));
+    master.size_ = size;
     const Encoding encoding = inspect(file);
     file.close();
     if (encoding.utf16_mark)

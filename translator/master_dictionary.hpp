@@ -27,6 +27,8 @@ public:
     ~MasterDictionary();
 
     const std::string& path() const { return path_; }
+    // Its size in bytes at the check.
+    std::uint64_t size() const { return size_; }
     platform::FileId identity() const { return identity_; }
     // Warnings about the master's encoding and line ends, one line each.
     const std::vector<std::string>& warnings() const { return warnings_; }
@@ -75,6 +77,7 @@ private:
 
     std::string path_;
     platform::FileId identity_;
+    std::uint64_t size_ = 0;
     std::vector<std::string> warnings_;
     std::unique_ptr<Build> build_;
 };

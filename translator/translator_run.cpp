@@ -10,6 +10,8 @@
 #include "core/word_tally.hpp"
 #include "translator/master_dictionary.hpp"
 
+#include <algorithm>
+
 namespace rune {
 
 void run_translator(Console& console, Diagnostics& diagnostics, const CommandLine& line)
@@ -29,20 +31,27 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     std::uint64_t translated_pairs = 0;
     constexpr int translated = 0, untranslated = 1;
     // Words are looked up by the workers that find them, once the index is
-    // there; until then they go on scanning, holding what they found.
+    // there; until then they go on scanning, holding what they found: more
+    // for a larger master, which takes longer to index.
     ScanThreads ahead;
     ahead.note = [&](std::string_view word) { return master.note(word); };
     ahead.ready = [&] { return master.ready_for_notes(); };
-    ahead.ahead_bytes = 8 << 20;
+    ahead.ahead_bytes = (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size(), 1u << 30));
     ahead.preview = [&](std::string_view word, std::uint64_t note) {
         master.prefetch(word, note);
         tally.prefetch(word);
     };
     const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word, std::uint64_t note) {
-        // The word line goes first: a lookup that fails leaves it without its partner.
-        dictionary.write_line(word);
-        const std::string_view translation = master.translation(word, note);
-        dictionary.write_line(translation.empty() ? word : translation);
+        std::string_view translation;
+        if (note != 0) {
+            translation = master.translation(word, note);
+            dictionary.write_pair(word, translation.empty() ? word : translation);
+        } else {
+            // The word line goes first: a lookup that fails leaves it without its partner.
+            dictionary.write_line(word);
+            translation = master.translation(word, note);
+            dictionary.write_line(translation.empty() ? word : translation);
+        }
         if (!translation.empty()) ++translated_pairs;
         tally.add(word, translation.empty() ? untranslated : translated);
     }, ahead);
