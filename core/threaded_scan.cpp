@@ -73,8 +73,13 @@ struct WordSink {
 // What a worker found in one chunk: its first restart point, the words from
 // there to the chunk's end, and the scanner as it stands at the end. The
 // first chunk's scanner starts at the window's start instead.
+// Where a chunk's notes stand: made, not wanted or given up (done); wanted
+// but waiting for ready(); being made by a worker.
+enum class Notes : std::uint8_t { done, waiting, making };
+
 struct ChunkResult {
     bool ready = false;
+    Notes notes = Notes::done;
     std::size_t held = 0; // bytes of words it holds, counted in ThreadedScan::held_
     bool restarts = false;
     std::uint64_t restart = 0;
@@ -176,10 +181,21 @@ public:
     }
 
 private:
+    // Waits until the chunk is scanned and no worker is making its notes.
+    // Notes still waiting for ready() are given up: the handler works them
+    // out itself, while the workers make those of later chunks.
     void wait_for(ChunkResult& result, const std::function<void()>& between_chunks)
     {
         std::unique_lock lock(mutex_);
-        while (!result.ready) {
+        for (;;) {
+            if (result.ready && result.notes == Notes::waiting) {
+                result.notes = Notes::done;
+                --waiting_notes_;
+                // Workers look at ready() only now and then: told at once
+                // when they can make the notes of the chunks after this one.
+                if (waiting_notes_ > 0 && idle_workers_ > 0 && ready_to_note_()) room_.notify_all();
+            }
+            if (result.ready && result.notes == Notes::done) return;
             if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
                 lock.unlock();
                 between_chunks(); // the screen and a stop signal, while a long chunk is scanned
@@ -192,30 +208,74 @@ private:
     {
         std::vector<unsigned char> buffer(piece_size + 2);
         for (;;) {
-            std::size_t k;
+            std::size_t k = 0;
+            bool scan = false;
             {
                 std::unique_lock lock(mutex_);
-                ++idle_workers_;
-                room_.wait(lock, [&] { return cancelled_ || next_ >= chunks_ || has_room(1); });
-                --idle_workers_;
-                if (cancelled_ || next_ >= chunks_) return;
-                k = next_++;
+                for (;;) {
+                    if (cancelled_) return;
+                    // Notes first, once they can be made: the calling thread waits for them.
+                    if (waiting_notes_ > 0 && ready_to_note_()) {
+                        k = oldest_waiting();
+                        results_[k % results_.size()].notes = Notes::making;
+                        --waiting_notes_;
+                        break;
+                    }
+                    if (next_ < chunks_ && has_room(1)) {
+                        k = next_++;
+                        scan = true;
+                        break;
+                    }
+                    if (next_ >= chunks_ && waiting_notes_ == 0) return;
+                    ++idle_workers_;
+                    if (waiting_notes_ > 0) room_.wait_for(lock, std::chrono::milliseconds(1)); // ready() gives no signal
+                    else room_.wait(lock);
+                    --idle_workers_;
+                }
             }
             ChunkResult& result = results_[k % results_.size()];
+            if (!scan) {
+                try {
+                    make_notes(*result.sink);
+                } catch (...) {
+                    result.sink->notes.clear(); // handed on without them
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    result.notes = Notes::done;
+                }
+                ready_.notify_one();
+                continue;
+            }
+            bool noted = !note_;
             try {
                 scan_chunk(k, result, buffer);
-                if (note_ && result.sink) note_words(*result.sink);
+                if (!noted && (!result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_())) {
+                    if (result.sink) make_notes(*result.sink);
+                    noted = true;
+                }
             } catch (...) {
                 result.failure = std::current_exception();
+                noted = true; // the calling thread scans the chunk again itself
             }
             {
                 std::lock_guard lock(mutex_);
                 result.held = result.sink ? result.sink->bytes() : 0;
                 held_ += result.held;
+                result.notes = noted ? Notes::done : Notes::waiting;
+                if (!noted) ++waiting_notes_;
                 result.ready = true;
             }
             ready_.notify_one(); // only the calling thread waits for results
         }
+    }
+
+    // Under the mutex: the first chunk whose notes wait (there is one).
+    std::size_t oldest_waiting() const
+    {
+        std::size_t k = consumed_;
+        while (!(results_[k % results_.size()].ready && results_[k % results_.size()].notes == Notes::waiting)) ++k;
+        return k;
     }
 
     // Under the mutex: whether a worker may take `chunks` more chunks.
@@ -225,13 +285,8 @@ private:
         return next_ + chunks <= consumed_ + results_.size() && held_ < ahead_bytes_;
     }
 
-    void note_words(WordSink& sink)
+    void make_notes(WordSink& sink)
     {
-        if (sink.ends.empty()) return;
-        while (ready_to_note_ && !ready_to_note_()) {
-            if (cancelled_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
         sink.notes.resize(sink.ends.size());
         for (std::size_t i = 0; i < sink.ends.size(); ++i) sink.notes[i] = note_(sink.word(i));
     }
@@ -286,6 +341,7 @@ private:
     std::size_t consumed_ = 0;         // chunks handed on so far
     std::size_t idle_workers_ = 0;     // waiting for a free slot
     std::size_t held_ = 0;             // bytes of words in ready results
+    std::size_t waiting_notes_ = 0;    // ready results whose notes wait for ready()
     std::atomic<bool> cancelled_ {false};
     std::vector<std::thread> workers_;
 };

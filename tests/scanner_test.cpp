@@ -363,8 +363,10 @@ TEST(ThreadedScan, FailuresComeInOrder)
 }
 
 // Notes worked out by the workers reach the handler with their words, in
-// order, also when the workers must wait for them and hold many chunks
-// meanwhile; a word without a note comes with 0.
+// order: made at once when they can be, else later, while the workers hold
+// many chunks and the handler works out the notes of the chunk it is at
+// itself (slowly, as a lookup that waits for an index). A word without a
+// note comes with 0.
 TEST(ThreadedScan, NotesComeWithTheirWords)
 {
     std::mt19937 random(17);
@@ -374,12 +376,16 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
         std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
     };
     auto note_of = [](std::string_view word) { return std::uint64_t {word.size()} * 1000 + static_cast<unsigned char>(word[0]); };
-    for (const std::size_t ahead_bytes : {std::size_t {0}, std::size_t {1} << 20}) {
-        std::atomic<bool> ready {false};
+    struct Case {
+        int ready_after_ms; // -1: ready from the start
+        std::size_t ahead_bytes;
+    };
+    for (const Case& c : {Case {-1, 0}, Case {30, 0}, Case {30, std::size_t {1} << 20}}) {
+        std::atomic<bool> ready {c.ready_after_ms < 0};
         ScanThreads threads = threads_of(4, 1024);
         threads.note = note_of;
         threads.ready = [&] { return ready.load(); };
-        threads.ahead_bytes = ahead_bytes;
+        threads.ahead_bytes = c.ahead_bytes;
         Words words, previewed;
         std::size_t noted = 0;
         threads.preview = [&](std::string_view word, std::uint64_t note) {
@@ -387,19 +393,25 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
             EXPECT_TRUE(note == 0 || note == note_of(word)) << word;
         };
         std::thread opener([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (c.ready_after_ms < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.ready_after_ms));
             ready = true;
         });
         EXPECT_TRUE(scan_threaded(read, 0, stream.size(), {10000, 32},
                                   [&](std::string_view word, std::uint64_t note) {
                                       words.emplace_back(word);
-                                      if (note != 0) ++noted;
-                                      EXPECT_TRUE(note == 0 || note == note_of(word)) << word;
+                                      if (note != 0) {
+                                          ++noted;
+                                          EXPECT_EQ(note, note_of(word)) << word;
+                                          return;
+                                      }
+                                      while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                      std::this_thread::sleep_for(std::chrono::microseconds(50));
                                   },
                                   [] {}, threads));
         opener.join();
-        EXPECT_EQ(words, expected) << ahead_bytes;
-        EXPECT_GT(noted, words.size() / 2) << ahead_bytes;
+        EXPECT_EQ(words, expected) << c.ready_after_ms << " " << c.ahead_bytes;
+        EXPECT_GT(noted, c.ready_after_ms < 0 ? words.size() / 2 : 0) << c.ready_after_ms << " " << c.ahead_bytes;
         EXPECT_LE(previewed.size(), words.size());
     }
 }
