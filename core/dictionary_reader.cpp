@@ -4,6 +4,7 @@
 #include "core/failure.hpp"
 #include "core/interrupt.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -50,9 +51,28 @@ DictionaryReader::DictionaryReader(platform::File file)
 
 DictionaryReader::DictionaryReader(std::string_view bytes, std::string name) : name_(std::move(name)), data_(bytes) {}
 
+DictionaryReader::DictionaryReader(const platform::File& file, std::uint64_t begin, std::uint64_t end)
+    : part_of_(&file), part_at_(begin), part_end_(end), name_(file.name()), buffer_(chunk_size, '\0')
+{
+}
+
 bool DictionaryReader::fill()
 {
     if (position_ < data_.size()) return true;
+    if (part_of_ != nullptr) {
+        if (part_at_ >= part_end_) return false;
+        stop_if_interrupted();
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), part_end_ - part_at_));
+        const std::size_t got = platform::read_at(*part_of_, part_at_, buffer_.data(), wanted);
+        if (got == 0) {
+            part_at_ = part_end_;
+            return false;
+        }
+        part_at_ += got;
+        data_ = std::string_view(buffer_.data(), got);
+        position_ = 0;
+        return true;
+    }
     if (!file_.is_open()) return false;
     stop_if_interrupted(); // a large master must not hold up a stop
     std::size_t got = platform::read_some(file_, buffer_.data(), buffer_.size());
@@ -70,6 +90,7 @@ int DictionaryReader::peek()
     if (ended_) return -1;
     if (!fill() || data_[position_] == end_of_file_mark) {
         ended_ = true;
+        ended_at_mark_ = position_ < data_.size();
         return -1;
     }
     return static_cast<unsigned char>(data_[position_]);
@@ -147,6 +168,7 @@ void DictionaryReader::append_line(std::string& text)
         if (stop == end) continue;
         if (*stop == end_of_file_mark) {
             ended_ = true;
+            ended_at_mark_ = true;
             return;
         }
         ++position_;

@@ -6,6 +6,7 @@
 #include "core/platform.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ public:
     explicit DictionaryReader(platform::File file);
     // Reads from memory (tests, fuzzing, a master held whole).
     explicit DictionaryReader(std::string_view bytes, std::string name = "dictionary");
+    // Reads the bytes [begin, end) of an open file that stays its caller's
+    // (end UINT64_MAX: up to the end of the file), so that several readers
+    // can read parts of one file at once.
+    DictionaryReader(const platform::File& file, std::uint64_t begin, std::uint64_t end);
 
     // True when no further byte can be read: the physical end, or Ctrl-Z next.
     bool at_end();
@@ -32,6 +37,8 @@ public:
     std::size_t lines_read() const { return lines_read_; }
     // Whether the last line read ended with its line end (not with the end of the file).
     bool last_line_ended() const { return last_line_ended_; }
+    // Whether reading ended at a Ctrl-Z (not at the end of the bytes).
+    bool ended_at_mark() const { return ended_at_mark_; }
     const std::string& name() const { return name_; }
 
 private:
@@ -41,6 +48,9 @@ private:
     bool take_whole_line(std::string_view& line);
 
     platform::File file_;
+    const platform::File* part_of_ = nullptr; // the file read in part
+    std::uint64_t part_at_ = 0;
+    std::uint64_t part_end_ = 0;
     std::string name_;
     std::string buffer_;
     std::string scratch_; // next_line's line when it is not whole in the buffer
@@ -49,6 +59,7 @@ private:
     bool ended_ = false; // Ctrl-Z seen or physical end reached
     std::size_t lines_read_ = 0;
     bool last_line_ended_ = false;
+    bool ended_at_mark_ = false;
 };
 
 } // namespace rune

@@ -11,6 +11,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace rune {
 
@@ -36,6 +40,27 @@ void stop_if_cancelled(const std::atomic<bool>* cancelled)
 
 MasterIndex::MasterIndex(DictionaryReader& reader, std::uint64_t expected_size, const std::atomic<bool>* cancelled)
 {
+    read_all(reader, expected_size, cancelled);
+    build_table(cancelled);
+}
+
+MasterIndex::MasterIndex(const platform::File& file, std::uint64_t expected_size, const std::atomic<bool>* cancelled,
+                         unsigned threads, std::uint64_t smallest_part)
+{
+    if (!read_in_parts(file, expected_size, cancelled, threads, smallest_part)) {
+        // One part, or a part that met a failure: read again from the start,
+        // which meets any failure in its place, with the right line number.
+        DictionaryReader reader(file, 0, UINT64_MAX);
+        read_all(reader, expected_size, cancelled);
+    }
+    build_table(cancelled, threads);
+}
+
+void MasterIndex::read_all(DictionaryReader& reader, std::uint64_t expected_size, const std::atomic<bool>* cancelled)
+{
+    size_ = 0;
+    records_ = 0;
+    keys_ = 0;
     // Room for the records of a file of that size (a record is at most one
     // byte longer than its line and line end); pages never written take no memory.
     reserve(static_cast<std::size_t>(std::min<std::uint64_t>(2 * expected_size + 64, none)));
@@ -45,7 +70,147 @@ MasterIndex::MasterIndex(DictionaryReader& reader, std::uint64_t expected_size, 
         if (is_key_record(append_record(reader.next_line()))) ++keys_;
         if (records_ % 65536 == 0) stop_if_cancelled(cancelled);
     }
-    build_table(cancelled);
+}
+
+namespace {
+
+// Where parts of a master of that size may start: right after a CR LF
+// whose CR is not data (the byte before it is no LF and no NUL), so a line
+// starts there whatever comes before. Parts are at least smallest_part
+// bytes; fewer than asked for when no such place is found near enough.
+std::vector<std::uint64_t> part_starts(const platform::File& file, std::uint64_t size, unsigned parts,
+                                       std::uint64_t smallest_part)
+{
+    std::vector<std::uint64_t> starts {0};
+    parts = static_cast<unsigned>(std::min<std::uint64_t>(parts, size / std::max<std::uint64_t>(smallest_part, 1)));
+    std::string window(64 * 1024, '\0');
+    for (unsigned i = 1; i < parts; ++i) {
+        const std::uint64_t from = size / parts * i;
+        window.resize(platform::read_at(file, from, window.data(), window.size()));
+        for (std::size_t p = 1; p + 1 < window.size(); ++p)
+            if (window[p] == '\r' && window[p + 1] == '\n' && window[p - 1] != '\n' && window[p - 1] != '\0') {
+                if (from + p + 2 > starts.back() && from + p + 2 < size) starts.push_back(from + p + 2);
+                break;
+            }
+        window.resize(64 * 1024);
+    }
+    return starts;
+}
+
+// One part of a master, read into its own place in the records.
+struct Part {
+    std::uint64_t begin = 0, end = 0; // of the file
+    std::size_t start = 0, limit = 0; // of its place in the records
+    std::size_t used = 0;             // where its records end
+    std::size_t records = 0, keys = 0;
+    std::uint32_t last = 0;
+    bool ended_at_mark = false;
+    bool failed = false;
+    // Its keys for each part of the table, while they take little room.
+    std::array<std::vector<std::uint32_t>, 8> routed; // 8: MasterIndex::table_parts
+    bool routing = true;
+};
+
+// Runs work(i) for i from 0 to count - 1, on up to `threads` threads, the
+// calling thread's included, each taking the next i when it is free; with
+// no thread started, the calling thread does them all.
+template <class Work> void run_on_threads(std::size_t count, std::size_t threads, const Work& work)
+{
+    std::atomic<std::size_t> next {0};
+    auto worker = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    std::vector<std::thread> started;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
+        try {
+            started.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    worker();
+    for (std::thread& thread : started) thread.join();
+}
+
+} // namespace
+
+bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, const std::atomic<bool>* cancelled,
+                                unsigned parts_wanted, std::uint64_t smallest_part)
+{
+    if (parts_wanted < 2 || 2 * size + 1024 >= none) return false;
+    // Twice as many parts as threads, so a thread held up does not hold up the rest.
+    const std::vector<std::uint64_t> starts = part_starts(file, size, 2 * parts_wanted, smallest_part);
+    if (starts.size() < 2) return false;
+    // A part's records take at most twice its bytes (a line of one CR
+    // becomes a record of two bytes): each goes at twice its start, with
+    // room for a jump after it. The last part reads on to the file's end.
+    const std::size_t count = starts.size();
+    reserve(static_cast<std::size_t>(2 * size + jump_size * count + 64));
+    std::vector<Part> parts(count);
+    static_assert(std::tuple_size_v<decltype(Part::routed)> == table_parts);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i].begin = starts[i];
+        parts[i].end = i + 1 < count ? starts[i + 1] : UINT64_MAX;
+        parts[i].start = static_cast<std::size_t>(2 * starts[i] + jump_size * i);
+        parts[i].limit = i + 1 < count ? static_cast<std::size_t>(2 * starts[i + 1] + jump_size * i) : capacity_;
+    }
+    run_on_threads(count, parts_wanted, [&](std::size_t i) {
+        Part& part = parts[i];
+        try {
+            DictionaryReader reader(file, part.begin, part.end);
+            std::size_t at = part.start;
+            while (!reader.at_end()) {
+                const std::string_view line = reader.next_line();
+                if (at + 2 + line.size() > part.limit) throw Failure("the master grew while it was read");
+                const bool key = is_key(line);
+                const std::size_t header = line.size() | (key ? key_flag : 0);
+                text_[at] = static_cast<char>(header & 0xFF);
+                text_[at + 1] = static_cast<char>(header >> 8);
+                std::memcpy(text_.get() + at + 2, line.data(), line.size());
+                part.last = static_cast<std::uint32_t>(at);
+                at += 2 + line.size();
+                if (key && (i > 0 || part.records > 0)) { // the header is no key
+                    ++part.keys;
+                    if (part.routing && part.keys > (part.limit - part.start) / 32) { // over a quarter of the bytes in lists
+                        part.routing = false;
+                        for (auto& list : part.routed) std::vector<std::uint32_t>().swap(list);
+                    }
+                    if (part.routing)
+                        part.routed[(hash_of(line) >> 40) & (table_parts - 1)].push_back(part.last);
+                }
+                if (++part.records % 65536 == 0) stop_if_cancelled(cancelled);
+            }
+            part.used = at;
+            part.ended_at_mark = reader.ended_at_mark();
+        } catch (...) {
+            part.failed = true;
+        }
+    });
+    records_ = 0;
+    keys_ = 0;
+    routed_.clear();
+    const Part* previous = nullptr;
+    for (Part& part : parts) {
+        if (part.failed || (&part == &parts[0] && part.records == 0)) return false;
+        if (part.records > 0) {
+            if (previous != nullptr) { // the jump from the part before to this one
+                const std::uint16_t header = jump;
+                const auto target = static_cast<std::uint32_t>(part.start);
+                std::memcpy(text_.get() + previous->used, &header, 2);
+                std::memcpy(text_.get() + previous->used + 2, &target, 4);
+            }
+            records_ += part.records;
+            keys_ += part.keys;
+            routed_.push_back(std::move(part.routed));
+            last_ = part.last;
+            size_ = part.used;
+            previous = &part;
+        }
+        if (part.ended_at_mark) break; // a Ctrl-Z ends the file
+    }
+    first_ = after(0); // past the header line
+    if (!std::all_of(parts.begin(), parts.end(), [](const Part& part) { return part.routing; })) routed_.clear();
+    return true;
 }
 
 void MasterIndex::reserve(std::size_t capacity)
@@ -61,7 +226,7 @@ void MasterIndex::reserve(std::size_t capacity)
 
 std::uint32_t MasterIndex::append_record(std::string_view line)
 {
-    // At most 32 766 bytes: the reader's limit.
+    if (line.size() >= jump) throw Failure("a line of the master dictionary is too long to index");
     if (size_ + 2 + line.size() >= none) throw Failure("the master dictionary has more than 4 GiB of lines to index");
     if (size_ + 2 + line.size() > capacity_) reserve(std::max(2 * capacity_, size_ + 2 + line.size()));
     char* at = text_.get() + size_;
@@ -75,20 +240,48 @@ std::uint32_t MasterIndex::append_record(std::string_view line)
     return last_;
 }
 
-void MasterIndex::build_table(const std::atomic<bool>* cancelled)
+void MasterIndex::build_table(const std::atomic<bool>* cancelled, unsigned threads)
 {
-    const std::size_t slots = std::bit_ceil(keys_ + keys_ / 3 + 2);
-    std::vector<std::uint32_t>().swap(table_);
-    std::vector<std::uint8_t>().swap(tags_);
-    table_.reserve(slots);
-    tags_.reserve(slots);
-    platform::prefer_large_pages(table_.data(), slots * sizeof(std::uint32_t));
-    platform::prefer_large_pages(tags_.data(), slots);
-    table_.assign(slots, none);
-    tags_.assign(slots, 0);
-    mask_ = table_.size() - 1;
-    waiting_slot_ = SIZE_MAX;
-    waiting_record_ = none;
+    // Parts of at least 8 slots; one part when the keys of a part fill it
+    // (a hash that puts far too many keys in one part).
+    const std::size_t slots = std::max<std::size_t>(std::bit_ceil(keys_ + keys_ / 3 + 2), 8 * table_parts);
+    for (const std::size_t parts : {table_parts, std::size_t {1}}) {
+        std::vector<std::uint32_t>().swap(table_);
+        std::vector<std::uint8_t>().swap(tags_);
+        table_.reserve(slots);
+        tags_.reserve(slots);
+        platform::prefer_large_pages(table_.data(), slots * sizeof(std::uint32_t));
+        platform::prefer_large_pages(tags_.data(), slots);
+        table_.assign(slots, none);
+        tags_.assign(slots, 0);
+        parts_ = parts;
+        part_mask_ = slots / parts - 1;
+        waiting_slot_ = SIZE_MAX;
+        waiting_record_ = none;
+        part_keys_.assign(parts, 0);
+        const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), parts);
+        std::vector<char> filled(workers, 1);
+        std::vector<std::exception_ptr> failures(workers);
+        run_on_threads(workers, workers, [&](std::size_t i) {
+            try {
+                filled[i] = fill_parts(i, workers, cancelled) ? 1 : 0;
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+        if (std::find(filled.begin(), filled.end(), 0) == filled.end()) {
+            routed_.clear();
+            routed_.shrink_to_fit();
+            return;
+        }
+    }
+    throw Failure("the master dictionary has more keys than its index can hold");
+}
+
+bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::atomic<bool>* cancelled)
+{
     // The table does not fit in the cache: the slots of the keys a few
     // records ahead are fetched while this one is taken.
     constexpr std::size_t ahead = 16;
@@ -97,27 +290,53 @@ void MasterIndex::build_table(const std::atomic<bool>* cancelled)
         std::size_t hash;
     };
     std::array<Pending, ahead> pending {};
-    std::size_t queued = 0, taken = 0;
-    const auto end = static_cast<std::uint32_t>(size_);
-    for (std::uint32_t at = first_; at < end; at = after(at)) {
-        if (!is_key_record(at)) continue;
-        const std::size_t hash = hash_of(record(at));
-        __builtin_prefetch(&table_[hash & mask_], 1);
-        __builtin_prefetch(&tags_[hash & mask_], 1);
-        if (queued - taken == ahead) {
-            const Pending& next = pending[taken++ % ahead];
-            take(next.at, next.hash);
-            if (taken % 65536 == 0) { // a large master must not hold up a stop
-                stop_if_interrupted();
-                stop_if_cancelled(cancelled);
-            }
-        }
-        pending[queued++ % ahead] = {at, hash};
-    }
-    while (taken < queued) {
+    std::size_t queued = 0, taken = 0, seen = 0;
+    std::array<std::size_t, table_parts> keys_in {}; // counted here, not in part_keys_ that other threads share a line of
+    const std::size_t most = part_mask_; // a part keeps one slot free, so every search ends
+    auto take_next = [&] {
         const Pending& next = pending[taken++ % ahead];
         take(next.at, next.hash);
+    };
+    auto offer = [&](std::uint32_t at, std::size_t hash) {
+        // Counted as if every key were new: a part that could fill up is given up.
+        if (++keys_in[(hash >> 40) & (parts_ - 1)] > most) return false;
+        __builtin_prefetch(&table_[home(hash)], 1);
+        __builtin_prefetch(&tags_[home(hash)], 1);
+        if (queued - taken == ahead) take_next();
+        pending[queued++ % ahead] = {at, hash};
+        return true;
+    };
+    auto check_stop = [&] {
+        if (++seen % 65536 == 0) { // a large master must not hold up a stop
+            stop_if_interrupted();
+            stop_if_cancelled(cancelled);
+        }
+    };
+    if (parts_ == table_parts && !routed_.empty()) {
+        // The keys of each part, in the order of the file (keys of other
+        // parts do not matter to them).
+        for (std::size_t part = first; part < parts_; part += step)
+            for (const auto& lists : routed_) {
+                const std::vector<std::uint32_t>& list = lists[part];
+                for (std::size_t k = 0; k < list.size(); ++k) {
+                    if (k + ahead < list.size()) __builtin_prefetch(text_.get() + list[k + ahead]);
+                    check_stop();
+                    if (!offer(list[k], hash_of(record(list[k])))) return false;
+                }
+            }
+    } else {
+        const auto end = static_cast<std::uint32_t>(size_);
+        for (std::uint32_t at = first_; at < end; at = after(at)) {
+            if (!is_key_record(at)) continue;
+            check_stop();
+            const std::size_t hash = hash_of(record(at));
+            if (((hash >> 40) & (parts_ - 1)) % step != first) continue;
+            if (!offer(at, hash)) return false;
+        }
     }
+    while (taken < queued) take_next();
+    for (std::size_t part = first; part < parts_; part += step) part_keys_[part] = keys_in[part];
+    return true;
 }
 
 void MasterIndex::take(std::uint32_t at, std::size_t hash)
@@ -144,20 +363,23 @@ void MasterIndex::add_line(std::string_view line)
     }
     if (!is_key_record(at)) return;
     ++keys_;
-    if (keys_ + keys_ / 3 + 2 > table_.size()) {
+    const std::size_t hash = hash_of(line);
+    const std::size_t part = (hash >> 40) & (parts_ - 1);
+    if (keys_ + keys_ / 3 + 2 > table_.size() || part_keys_[part] + 1 > part_mask_) {
         build_table(); // takes the new line too
         return;
     }
-    take(at, hash_of(line));
+    ++part_keys_[part];
+    take(at, hash);
 }
 
 std::size_t MasterIndex::slot_of(std::string_view key, std::size_t hash) const
 {
     const std::uint8_t tag = tag_of(hash);
-    std::size_t slot = hash & mask_;
+    std::size_t slot = home(hash);
     while (table_[slot] != none &&
            (tags_[slot] != tag || !ascii::equal_ignoring_case(record(table_[slot]), key)))
-        slot = (slot + 1) & mask_;
+        slot = next_slot(slot);
     return slot;
 }
 
@@ -167,7 +389,7 @@ void MasterIndex::prefetch(std::string_view word) const
     if (place != SIZE_MAX && table_[place] != none) __builtin_prefetch(text_.get() + table_[place]);
     place = SIZE_MAX;
     if (!is_key(word)) return;
-    place = hash_of(word) & mask_;
+    place = home(hash_of(word));
     __builtin_prefetch(&table_[place]);
     __builtin_prefetch(&tags_[place]);
 }

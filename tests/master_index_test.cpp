@@ -2,9 +2,11 @@
 #include "core/failure.hpp"
 #include "tests/fixtures.hpp"
 #include "core/master_index.hpp"
+#include "core/platform.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace rune {
@@ -118,6 +120,49 @@ TEST(MasterIndex, LinesAddedLaterReadAsIfTheFileWentOn)
         EXPECT_EQ(index.lines(), lines.size() - 1);
         for (const char* word : {"OPEN", "SAVE", "EXIT", "FILE"})
             ASSERT_EQ(index.lookup(word), plain_lookup(lines, word)) << join(lines) << " / " << word << " / " << read;
+    }
+}
+
+// Read in parts by several threads, a master gives what reading it whole
+// gives: the same lookups, lines and failures, whatever its line ends,
+// NULs and Ctrl-Z, and wherever the parts start.
+TEST(MasterIndex, ReadInPartsLikeReadWhole)
+{
+    testing::TempDir dir;
+    std::mt19937 random(314);
+    const char* vocabulary[] = {"Open", "OPEN", "open", "Save", "Exit", "exit", "", "Quit", "File", "x", "A b"};
+    const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\0\r\n", "\r\n\0"};
+    for (int round = 0; round < 300; ++round) {
+        std::string master = "Header\r\n";
+        for (int i = 0, n = 200 + static_cast<int>(random() % 2000); i < n; ++i) {
+            master += vocabulary[random() % std::size(vocabulary)];
+            if (random() % 10 == 0) master += std::to_string(random() % 50);
+            const char* end = ends[random() % std::size(ends)];
+            master.append(end, std::char_traits<char>::length(end) + (end[0] == '\0' || end[3] == '\0' ? 1 : 0));
+        }
+        if (round % 10 == 0) master.insert(random() % master.size(), "\x1A");
+        if (round % 15 == 0) master.insert(random() % master.size(), std::string(32767, 'y'));
+        testing::write_file(dir / "DICTION.TXT", master);
+        std::string failure_whole, failure_parts;
+        std::optional<MasterIndex> whole, parts;
+        try {
+            DictionaryReader reader(master, (dir / "DICTION.TXT").string());
+            whole.emplace(reader, master.size());
+        } catch (const Failure& failure) {
+            failure_whole = failure.what();
+        }
+        const platform::File file = platform::open_for_reading((dir / "DICTION.TXT").string());
+        const unsigned threads = 2 + static_cast<unsigned>(round % 3);
+        try {
+            parts.emplace(file, master.size(), nullptr, threads, 16 + random() % 2000);
+        } catch (const Failure& failure) {
+            failure_parts = failure.what();
+        }
+        ASSERT_EQ(failure_parts, failure_whole) << round;
+        if (!whole) continue;
+        ASSERT_EQ(parts->lines(), whole->lines()) << round;
+        for (const char* word : {"OPEN", "SAVE", "EXIT", "QUIT", "FILE", "NONE", "Open7", "EXIT12", "File49"})
+            ASSERT_EQ(parts->lookup(word), whole->lookup(word)) << round << " / " << word;
     }
 }
 

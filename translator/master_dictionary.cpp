@@ -5,6 +5,9 @@
 #include "core/failure.hpp"
 #include "core/interrupt.hpp"
 #include "core/name_resolution.hpp"
+#include "core/threaded_scan.hpp"
+
+#include <algorithm>
 
 #include <system_error>
 
@@ -87,8 +90,10 @@ void MasterDictionary::read_and_index(const std::string& path, Build& build)
         if (platform::kind(file) != platform::FileKind::regular)
             throw Failure("the master dictionary " + path + " is no longer a file");
         const std::uint64_t size = platform::file_length(file);
-        DictionaryReader reader(std::move(file));
-        build.index.emplace(reader, size, &build.cancelled);
+        // A large master is read and indexed in parts at once, by a few
+        // threads besides those of the scan.
+        const unsigned threads = std::min(scan_threads_for_this_machine().count, 4u);
+        build.index.emplace(file, size, &build.cancelled, threads);
     } catch (...) {
         build.failure = std::current_exception();
     }
