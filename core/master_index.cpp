@@ -246,14 +246,13 @@ void MasterIndex::build_table(const std::atomic<bool>* cancelled, unsigned threa
     // (a hash that puts far too many keys in one part).
     const std::size_t slots = std::max<std::size_t>(std::bit_ceil(keys_ + keys_ / 3 + 2), 8 * table_parts);
     for (const std::size_t parts : {table_parts, std::size_t {1}}) {
-        std::vector<std::uint32_t>().swap(table_);
-        std::vector<std::uint8_t>().swap(tags_);
-        table_.reserve(slots);
-        tags_.reserve(slots);
-        platform::prefer_large_pages(table_.data(), slots * sizeof(std::uint32_t));
-        platform::prefer_large_pages(tags_.data(), slots);
-        table_.assign(slots, none);
-        tags_.assign(slots, 0);
+        table_.reset();
+        tags_.reset();
+        table_.reset(new std::uint32_t[slots]);
+        tags_.reset(new std::uint8_t[slots]);
+        slots_ = slots;
+        platform::prefer_large_pages(table_.get(), slots * sizeof(std::uint32_t));
+        platform::prefer_large_pages(tags_.get(), slots);
         parts_ = parts;
         part_mask_ = slots / parts - 1;
         waiting_slot_ = SIZE_MAX;
@@ -293,6 +292,10 @@ bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::ato
     std::size_t queued = 0, taken = 0, seen = 0;
     std::array<std::size_t, table_parts> keys_in {}; // counted here, not in part_keys_ that other threads share a line of
     const std::size_t most = part_mask_; // a part keeps one slot free, so every search ends
+    for (std::size_t part = first; part < parts_; part += step) {
+        std::fill_n(table_.get() + part * (part_mask_ + 1), part_mask_ + 1, none);
+        std::fill_n(tags_.get() + part * (part_mask_ + 1), part_mask_ + 1, std::uint8_t {0});
+    }
     auto take_next = [&] {
         const Pending& next = pending[taken++ % ahead];
         take(next.at, next.hash);
@@ -365,7 +368,7 @@ void MasterIndex::add_line(std::string_view line)
     ++keys_;
     const std::size_t hash = hash_of(line);
     const std::size_t part = (hash >> 40) & (parts_ - 1);
-    if (keys_ + keys_ / 3 + 2 > table_.size() || part_keys_[part] + 1 > part_mask_) {
+    if (keys_ + keys_ / 3 + 2 > slots_ || part_keys_[part] + 1 > part_mask_) {
         build_table(); // takes the new line too
         return;
     }

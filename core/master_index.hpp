@@ -108,8 +108,10 @@ private:
     std::size_t records_ = 0;           // the header's included
     std::uint32_t first_ = 0;           // the first record after the header
     std::uint32_t last_ = 0;            // the last record
-    std::vector<std::uint32_t> table_;
-    std::vector<std::uint8_t> tags_; // the hash's top byte for each slot
+    // Not value-initialised: each part is filled in by the thread that takes its keys.
+    std::unique_ptr<std::uint32_t[]> table_;
+    std::unique_ptr<std::uint8_t[]> tags_; // the hash's top byte for each slot
+    std::size_t slots_ = 0;
     std::size_t parts_ = 1;     // of the table: table_parts, or 1 when the keys fill one part
     std::size_t part_mask_ = 0; // slots in a part, less one
     std::vector<std::size_t> part_keys_; // keys taken into each part, at most part_mask_

@@ -181,19 +181,22 @@ public:
     }
 
 private:
-    // Waits until the chunk is scanned and no worker is making its notes.
-    // Notes still waiting for ready() are given up: the handler works them
-    // out itself, while the workers make those of later chunks.
+    // Waits until the chunk is scanned and its notes are made. Notes that
+    // cannot be made yet are given up: the handler works them out itself
+    // (and waits for what they need), while the workers scan on. Once they
+    // can be made, the workers make them; the calling thread, which does
+    // everything else, does not.
     void wait_for(ChunkResult& result, const std::function<void()>& between_chunks)
     {
         std::unique_lock lock(mutex_);
         for (;;) {
             if (result.ready && result.notes == Notes::waiting) {
-                result.notes = Notes::done;
-                --waiting_notes_;
-                // Workers look at ready() only now and then: told at once
-                // when they can make the notes of the chunks after this one.
-                if (waiting_notes_ > 0 && idle_workers_ > 0 && ready_to_note_()) room_.notify_all();
+                if (!ready_to_note_()) {
+                    result.notes = Notes::done;
+                    --waiting_notes_;
+                } else if (idle_workers_ > 0) {
+                    room_.notify_all(); // they look at ready() only now and then
+                }
             }
             if (result.ready && result.notes == Notes::done) return;
             if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
