@@ -100,6 +100,7 @@ std::vector<std::uint64_t> part_starts(const platform::File& file, std::uint64_t
 // One part of a master, read into its own place in the records.
 struct Part {
     std::uint64_t begin = 0, end = 0; // of the file
+    std::uint64_t bytes = 0;          // about
     std::size_t start = 0, limit = 0; // of its place in the records
     std::size_t used = 0;             // where its records end
     std::size_t records = 0, keys = 0;
@@ -137,22 +138,28 @@ template <class Work> void run_on_threads(std::size_t count, std::size_t threads
 bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, const std::atomic<bool>* cancelled,
                                 unsigned parts_wanted, std::uint64_t smallest_part)
 {
-    if (parts_wanted < 2 || 2 * size + 1024 >= none) return false;
+    if (parts_wanted < 2 || size + size / 8 + 4096 >= none) return false;
     // Twice as many parts as threads, so a thread held up does not hold up the rest.
     const std::vector<std::uint64_t> starts = part_starts(file, size, 2 * parts_wanted, smallest_part);
     if (starts.size() < 2) return false;
-    // A part's records take at most twice its bytes (a line of one CR
-    // becomes a record of two bytes): each goes at twice its start, with
-    // room for a jump after it. The last part reads on to the file's end.
+    // A line ended by CR LF takes as many bytes as a record; one ended by a
+    // lone CR takes one more. Each part's records go to a place an eighth
+    // larger than its bytes, with room for a jump after it; a part that
+    // does not fit (many lone CRs) sends the whole file to be read in one
+    // piece. The last part reads on to the file's end.
     const std::size_t count = starts.size();
-    reserve(static_cast<std::size_t>(2 * size + jump_size * count + 64));
+    auto place = [&](std::uint64_t offset, std::size_t i) {
+        return static_cast<std::size_t>(offset + offset / 8 + (jump_size + 8) * i);
+    };
+    reserve(place(size, count) + 64);
     std::vector<Part> parts(count);
     static_assert(std::tuple_size_v<decltype(Part::routed)> == table_parts);
     for (std::size_t i = 0; i < count; ++i) {
         parts[i].begin = starts[i];
         parts[i].end = i + 1 < count ? starts[i + 1] : UINT64_MAX;
-        parts[i].start = static_cast<std::size_t>(2 * starts[i] + jump_size * i);
-        parts[i].limit = i + 1 < count ? static_cast<std::size_t>(2 * starts[i + 1] + jump_size * i) : capacity_;
+        parts[i].start = place(starts[i], i);
+        parts[i].limit = i + 1 < count ? place(starts[i + 1], i) : capacity_;
+        parts[i].bytes = (i + 1 < count ? starts[i + 1] : size) - starts[i];
     }
     run_on_threads(count, parts_wanted, [&](std::size_t i) {
         Part& part = parts[i];
@@ -161,7 +168,7 @@ bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, 
             std::size_t at = part.start;
             while (!reader.at_end()) {
                 const std::string_view line = reader.next_line();
-                if (at + 2 + line.size() > part.limit) throw Failure("the master grew while it was read");
+                if (at + 2 + line.size() > part.limit) throw Failure("no room for the part");
                 const bool key = is_key(line);
                 const std::size_t header = line.size() | (key ? key_flag : 0);
                 text_[at] = static_cast<char>(header & 0xFF);
@@ -171,7 +178,7 @@ bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, 
                 at += 2 + line.size();
                 if (key && (i > 0 || part.records > 0)) { // the header is no key
                     ++part.keys;
-                    if (part.routing && part.keys > (part.limit - part.start) / 32) { // over a quarter of the bytes in lists
+                    if (part.routing && part.keys > part.bytes / 16) { // over a quarter of its bytes in lists
                         part.routing = false;
                         for (auto& list : part.routed) std::vector<std::uint32_t>().swap(list);
                     }

@@ -137,7 +137,8 @@ TEST(MasterIndex, ReadInPartsLikeReadWhole)
         for (int i = 0, n = 200 + static_cast<int>(random() % 2000); i < n; ++i) {
             master += vocabulary[random() % std::size(vocabulary)];
             if (random() % 10 == 0) master += std::to_string(random() % 50);
-            const char* end = ends[random() % std::size(ends)];
+            // Half the masters end their lines as most do; the rest mix every kind.
+            const char* end = round % 2 == 0 && random() % 50 != 0 ? "\r\n" : ends[random() % std::size(ends)];
             master.append(end, std::char_traits<char>::length(end) + (end[0] == '\0' || end[3] == '\0' ? 1 : 0));
         }
         if (round % 10 == 0) master.insert(random() % master.size(), "\x1A");
