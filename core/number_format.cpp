@@ -41,6 +41,11 @@ bool count_up(char* begin, char* end)
 {
     if (end - begin < 3 || begin[0] != ' ' || end[-1] != ' ') return false;
     char* last = end - 1; // one past the digits
+    // Most often only the last digit changes.
+    if (last[-1] >= '0' && last[-1] < '9' && (end - begin < 7 || end[-5] != 'E')) { // "E+07 " ends the exponent form
+        ++last[-1];
+        return true;
+    }
     for (char* at = begin + 1; at != last; ++at)
         if (*at < '0' || *at > '9') return false; // the exponent form
     char* at = last - 1;
