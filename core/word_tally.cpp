@@ -20,16 +20,23 @@ void WordTally::add(std::string_view word, int kind)
         note((*sketches_)[static_cast<std::size_t>(kind)], hash);
         return;
     }
-    insert(identity(hash) | (static_cast<std::uint64_t>(kind) << 1) | 1);
+    const std::uint64_t entry = identity(hash) | (static_cast<std::uint64_t>(kind) << 1) | 1;
+    __builtin_prefetch(&table_[static_cast<std::size_t>(entry >> 40) & (table_.size() - 1)]);
+    if (pending_added_ - pending_taken_ == pending_.size()) insert(pending_[pending_taken_++ % pending_.size()]);
+    pending_[pending_added_++ % pending_.size()] = entry;
 }
 
-void WordTally::prefetch(std::string_view word) const
+void WordTally::take_pending()
 {
-    if (!sketches_) __builtin_prefetch(&table_[static_cast<std::size_t>(word_hash(word) >> 40) & (table_.size() - 1)]);
+    while (pending_taken_ < pending_added_) insert(pending_[pending_taken_++ % pending_.size()]);
 }
 
 void WordTally::insert(std::uint64_t entry)
 {
+    if (sketches_) { // switched while the entry waited
+        note((*sketches_)[(entry >> 1) & 1], entry);
+        return;
+    }
     const std::size_t mask = table_.size() - 1;
     std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;
     for (; table_[slot] != 0; slot = (slot + 1) & mask)
@@ -94,16 +101,18 @@ std::uint64_t WordTally::estimate(const Sketch& sketch)
     return static_cast<std::uint64_t>(std::llround(e));
 }
 
-std::uint64_t WordTally::different() const
+std::uint64_t WordTally::different()
 {
+    take_pending();
     if (!sketches_) return used_;
     Sketch both;
     for (std::size_t i = 0; i < both.size(); ++i) both[i] = std::max((*sketches_)[0][i], (*sketches_)[1][i]);
     return estimate(both);
 }
 
-std::uint64_t WordTally::different(int kind) const
+std::uint64_t WordTally::different(int kind)
 {
+    take_pending();
     if (!sketches_) return counts_[kind];
     return estimate((*sketches_)[static_cast<std::size_t>(kind)]);
 }

@@ -17,15 +17,19 @@ class WordTally {
 public:
     static constexpr std::size_t exact_limit = std::size_t {1} << 18;
 
+    // Taken into the table a few words later, once its place there has been
+    // fetched into the cache (the table is larger than the cache).
     void add(std::string_view word, int kind = 0);
-    // Starts fetching into the cache the place of a word to be added soon.
-    void prefetch(std::string_view word) const;
     // Different words in all, and of one kind.
-    std::uint64_t different() const;
-    std::uint64_t different(int kind) const;
-    bool exact() const { return !sketches_; }
+    std::uint64_t different();
+    std::uint64_t different(int kind);
+    bool exact()
+    {
+        take_pending();
+        return !sketches_;
+    }
     // A count as the numbers line says it: "12", or "about 300000".
-    std::string say(std::uint64_t count) const { return (exact() ? "" : "about ") + std::to_string(count); }
+    std::string say(std::uint64_t count) { return (exact() ? "" : "about ") + std::to_string(count); }
 
 private:
     // Registers of a HyperLogLog estimate, one sketch per kind.
@@ -33,6 +37,7 @@ private:
     using Sketch = std::array<std::uint8_t, std::size_t {1} << register_bits>;
 
     void insert(std::uint64_t entry);
+    void take_pending();
     void grow();
     void switch_to_estimates();
     static void note(Sketch& sketch, std::uint64_t hash);
@@ -42,6 +47,9 @@ private:
     std::size_t used_ = 0;
     std::uint64_t counts_[2] = {0, 0};
     std::unique_ptr<std::array<Sketch, 2>> sketches_;
+    std::array<std::uint64_t, 8> pending_ {}; // entries added and not yet taken, oldest at pending_taken_
+    std::size_t pending_added_ = 0;
+    std::size_t pending_taken_ = 0;
 };
 
 } // namespace rune

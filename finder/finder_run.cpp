@@ -27,7 +27,6 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
     WordTally tally;
     ScanThreads ahead;
     ahead.ahead_bytes = std::size_t {1} << 19; // the workers wait less for the pair writer
-    ahead.preview = [&](std::string_view word, std::uint64_t) { tally.prefetch(word); };
     const std::uint64_t pairs = scan_words(console, finder_scan, input, [&](std::string_view word, std::uint64_t) {
         dictionary.write_pair(word, word);
         tally.add(word);
