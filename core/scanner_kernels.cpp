@@ -37,10 +37,10 @@ inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm_movema
 
 #if defined(RUNE_HAVE_AVX2_PATH)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,bmi,bmi2,lzcnt,popcnt")
 #endif
 namespace avx2 {
 using V = __m256i;
@@ -111,7 +111,7 @@ inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char
 }
 
 #if defined(RUNE_HAVE_AVX2_PATH)
-__attribute__((target("avx2"))) std::size_t skip_quiet_avx2(const unsigned char* data, std::size_t from,
+__attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) std::size_t skip_quiet_avx2(const unsigned char* data, std::size_t from,
                                                             std::size_t size, unsigned char lowest, bool& wordlike)
 {
     return skip_quiet<avx2::Classes, avx2::classify_block>(data, from, size, lowest, wordlike);
@@ -154,7 +154,10 @@ std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, st
                                  unsigned char lowest, bool& wordlike)
 {
 #if defined(RUNE_HAVE_AVX2_PATH)
-    static const bool avx2_present = __builtin_cpu_supports("avx2");
+    // AVX2 processors have these too, but each is asked for.
+    static const bool avx2_present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt") &&
+                                     __builtin_cpu_supports("popcnt");
     if (avx2_present) return skip_quiet_avx2(data, from, size, lowest, wordlike);
 #endif
 #if defined(__SSE2__)
