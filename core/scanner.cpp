@@ -25,6 +25,22 @@ void StreamScanner::append(unsigned char character, std::uint64_t offset)
     if (character > letter_threshold) wordlike_ = true;
 }
 
+void StreamScanner::append_run(const unsigned char* pairs, std::size_t count, std::uint64_t offset)
+{
+    if (candidate_.size() + count >= dictionary_format::longest_word) {
+        for (std::size_t k = 0; k < count; ++k) append(pairs[2 * k], offset + 2 * k); // fails where one at a time would
+        return;
+    }
+    const std::size_t at = candidate_.size();
+    candidate_.resize(at + count);
+    bool letter = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        candidate_[at + k] = static_cast<char>(pairs[2 * k]);
+        letter = letter || pairs[2 * k] > letter_threshold;
+    }
+    if (letter) wordlike_ = true;
+}
+
 int StreamScanner::step(unsigned char lo, unsigned char hi, std::uint64_t offset)
 {
     if (hi != 0) {
@@ -63,6 +79,12 @@ void StreamScanner::feed(const unsigned char* data, std::size_t size)
             if (i + 1 >= size) break;
             append(data[i], offset_ + i);
             i += 2;
+            continue;
+        }
+        // A run of text is appended at once.
+        if (const std::size_t pairs = kernels::text_pairs(data, i, size, lowest_); pairs > 0) {
+            append_run(data + i, pairs, offset_ + i);
+            i += 2 * pairs;
             continue;
         }
         const unsigned char lo = data[i];

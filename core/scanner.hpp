@@ -39,6 +39,9 @@ private:
     // Examines the pair (lo, hi) and returns how far the scan moves: 1 or 2.
     int step(unsigned char lo, unsigned char hi, std::uint64_t offset);
     void append(unsigned char character, std::uint64_t offset);
+    // Appends the low bytes of `count` pairs, the first at offset, to a
+    // candidate that is not empty.
+    void append_run(const unsigned char* pairs, std::size_t count, std::uint64_t offset);
 
     unsigned char lowest_;
     WordHandler handler_;

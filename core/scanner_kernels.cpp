@@ -37,10 +37,10 @@ inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm_movema
 
 #if defined(RUNE_HAVE_AVX2_PATH)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,lzcnt,popcnt")
+#pragma GCC target("avx2,bmi,bmi2,popcnt")
 #endif
 namespace avx2 {
 using V = __m256i;
@@ -111,7 +111,7 @@ inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char
 }
 
 #if defined(RUNE_HAVE_AVX2_PATH)
-__attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) std::size_t skip_quiet_avx2(const unsigned char* data, std::size_t from,
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t skip_quiet_avx2(const unsigned char* data, std::size_t from,
                                                             std::size_t size, unsigned char lowest, bool& wordlike)
 {
     return skip_quiet<avx2::Classes, avx2::classify_block>(data, from, size, lowest, wordlike);
@@ -156,8 +156,7 @@ std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, st
 #if defined(RUNE_HAVE_AVX2_PATH)
     // AVX2 processors have these too, but each is asked for.
     static const bool avx2_present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt") &&
-                                     __builtin_cpu_supports("popcnt");
+                                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     if (avx2_present) return skip_quiet_avx2(data, from, size, lowest, wordlike);
 #endif
 #if defined(__SSE2__)
@@ -166,6 +165,22 @@ std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, st
     (void)data, (void)size, (void)lowest, (void)wordlike;
     return from;
 #endif
+}
+
+std::size_t text_pairs(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    while (i + 17 <= size) {
+        // The starts at even distances from i, up to the first that is missing.
+        const auto starts = static_cast<unsigned>(sse2::classify(data + i, lowest).starts);
+        const int missing = std::countr_zero((~starts & 0x5555u) | 0x10000u);
+        i += static_cast<std::size_t>(missing & ~1);
+        if (missing < 16) return (i - from) / 2;
+    }
+#endif
+    while (i + 1 < size && data[i + 1] == 0 && accepted(data[i], lowest)) i += 2;
+    return (i - from) / 2;
 }
 
 // The first index in [from, size) whose byte is not zero, or size.

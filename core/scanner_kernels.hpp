@@ -16,6 +16,10 @@ std::size_t find_word_start(const unsigned char* data, std::size_t from, std::si
 std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest,
                                  bool& wordlike);
 
+// How many pairs from `from` on, one after the other, are text: an
+// accepted byte, then a zero byte (each is appended to the candidate).
+std::size_t text_pairs(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest);
+
 // The first index in [from, size) whose byte is not zero, or size.
 std::size_t find_nonzero(const unsigned char* data, std::size_t from, std::size_t size);
 
