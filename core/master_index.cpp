@@ -265,7 +265,10 @@ void MasterIndex::build_table(const std::atomic<bool>* cancelled, unsigned threa
         waiting_slot_ = SIZE_MAX;
         waiting_record_ = none;
         part_keys_.assign(parts, 0);
-        const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), parts);
+        // Without key lists each thread goes through every record: worth it
+        // only for many keys.
+        const std::size_t workers =
+            routed_.empty() && keys_ < (std::size_t {1} << 20) ? 1 : std::min<std::size_t>(std::max(threads, 1u), parts);
         std::vector<char> filled(workers, 1);
         std::vector<std::exception_ptr> failures(workers);
         run_on_threads(workers, workers, [&](std::size_t i) {

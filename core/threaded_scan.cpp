@@ -70,13 +70,13 @@ struct WordSink {
     std::size_t bytes() const { return words.size() + ends.size() * sizeof(ends[0]) + notes.size() * sizeof(notes[0]); }
 };
 
-// What a worker found in one chunk: its first restart point, the words from
-// there to the chunk's end, and the scanner as it stands at the end. The
-// first chunk's scanner starts at the window's start instead.
 // Where a chunk's notes stand: made, not wanted or given up (done); wanted
 // but waiting for ready(); being made by a worker.
 enum class Notes : std::uint8_t { done, waiting, making };
 
+// What a worker found in one chunk: its first restart point, the words from
+// there to the chunk's end, and the scanner as it stands at the end. The
+// first chunk's scanner starts at the window's start instead.
 struct ChunkResult {
     bool ready = false;
     Notes notes = Notes::done;
