@@ -36,7 +36,7 @@ cat "dll-$mib.exe" "text-$text_mib.exe" ./*/DICTION.TXT > /dev/null
 
 # Each contender runs $repeats times; the fastest wall time and the largest
 # peak memory are kept, which filters out the noise of a shared machine.
-repeats=3
+repeats=5
 declare -A seconds memory
 run() { # NAME DIRECTORY COMMAND...
   local name=$1 dir=$2 s m
