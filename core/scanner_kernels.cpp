@@ -77,7 +77,8 @@ std::uint64_t next_marks(std::uint64_t from, std::uint64_t non_marks, bool carry
 // and all that remains of the stretch is the wordlike flag. Returns a
 // position with an empty candidate from which the pair-by-pair scan must go
 // on: just after a clear, or where the skipping stopped.
-template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char)>
+template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char),
+          bool (*all_zero)(const unsigned char*)>
 inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char* data, std::size_t from,
                                                              std::size_t size, unsigned char lowest, bool& wordlike)
 {
@@ -85,6 +86,11 @@ inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char
     std::size_t restart = from; // before the chain of starts that runs on at the block's start
     int chain = 0;              // starts since the last clear, 0 to 3
     while (i + 65 <= size) {
+        // Zero padding holds no start and no clear: nothing changes over it.
+        if (all_zero(data + i)) {
+            i += 64;
+            continue;
+        }
         const Classes masks = masks_of(data + i, lowest);
         const std::uint64_t marks = masks.starts | masks.clears;
         const std::uint64_t non_marks = ~marks;
@@ -114,7 +120,7 @@ inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t skip_quiet_avx2(const unsigned char* data, std::size_t from,
                                                             std::size_t size, unsigned char lowest, bool& wordlike)
 {
-    return skip_quiet<avx2::Classes, avx2::classify_block>(data, from, size, lowest, wordlike);
+    return skip_quiet<avx2::Classes, avx2::classify_block, avx2::all_zero>(data, from, size, lowest, wordlike);
 }
 #endif
 
@@ -160,7 +166,7 @@ std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, st
     if (avx2_present) return skip_quiet_avx2(data, from, size, lowest, wordlike);
 #endif
 #if defined(__SSE2__)
-    return skip_quiet<sse2::Classes, sse2::classify_block>(data, from, size, lowest, wordlike);
+    return skip_quiet<sse2::Classes, sse2::classify_block, sse2::all_zero>(data, from, size, lowest, wordlike);
 #else
     (void)data, (void)size, (void)lowest, (void)wordlike;
     return from;
