@@ -131,15 +131,15 @@ TEST(MasterIndex, ReadInPartsLikeReadWhole)
     testing::TempDir dir;
     std::mt19937 random(314);
     const char* vocabulary[] = {"Open", "OPEN", "open", "Save", "Exit", "exit", "", "Quit", "File", "x", "A b"};
-    const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\0\r\n", "\r\n\0"};
+    using namespace std::string_view_literals;
+    const std::string_view ends[] = {"\r\n"sv, "\r\n"sv, "\r\n"sv, "\r\n"sv, "\r"sv, "\n"sv, "\n\r"sv, "\0\r\n"sv, "\r\n\0"sv};
     for (int round = 0; round < 300; ++round) {
         std::string master = "Header\r\n";
         for (int i = 0, n = 200 + static_cast<int>(random() % 2000); i < n; ++i) {
             master += vocabulary[random() % std::size(vocabulary)];
             if (random() % 10 == 0) master += std::to_string(random() % 50);
             // Half the masters end their lines as most do; the rest mix every kind.
-            const char* end = round % 2 == 0 && random() % 50 != 0 ? "\r\n" : ends[random() % std::size(ends)];
-            master.append(end, std::char_traits<char>::length(end) + (end[0] == '\0' || end[3] == '\0' ? 1 : 0));
+            master += round % 2 == 0 && random() % 50 != 0 ? "\r\n"sv : ends[random() % std::size(ends)];
         }
         if (round % 10 == 0) master.insert(random() % master.size(), "\x1A");
         if (round % 15 == 0) master.insert(random() % master.size(), std::string(32767, 'y'));
