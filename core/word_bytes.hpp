@@ -59,45 +59,42 @@ constexpr std::uint64_t finish(std::uint64_t h)
     return h ^ (h >> 33);
 }
 
+// Whether flags(eight bytes), the top bit of each byte that counts, is not
+// zero for some byte of the text.
+template <class Flags> bool some_byte(std::string_view text, const Flags& flags)
+{
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, 8);
+        if (flags(bytes) != 0) return true;
+    }
+    if (left == 0) return false;
+    const std::uint64_t taken = (std::uint64_t {1} << (left * 8)) - 1; // the bytes tail() fills in
+    return (flags(tail(at, left)) & taken) != 0;
+}
+
 } // namespace word_bytes_detail
 
 // Whether some byte of the text is below limit, at most 80h.
 inline bool has_byte_below(std::string_view text, unsigned char limit)
 {
     using namespace word_bytes_detail;
-    auto below = [&](std::uint64_t bytes) { return (bytes - limit * ones) & ~bytes & (0x80 * ones); };
-    const char* at = text.data();
-    std::size_t left = text.size();
-    for (; left >= 8; at += 8, left -= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, at, 8);
-        if (below(bytes) != 0) return true;
-    }
-    if (left == 0) return false;
-    const std::uint64_t taken = (std::uint64_t {1} << (left * 8)) - 1; // the bytes tail() fills in
-    return (below(tail(at, left)) & taken) != 0;
+    return some_byte(text, [&](std::uint64_t bytes) { return (bytes - limit * ones) & ~bytes & (0x80 * ones); });
 }
 
 // Whether every byte of the text lies in [lowest, highest], highest below 80h.
 inline bool bytes_within(std::string_view text, unsigned char lowest, unsigned char highest)
 {
     using namespace word_bytes_detail;
-    auto outside = [&](std::uint64_t bytes) { // top bit of each byte that is outside
+    return !some_byte(text, [&](std::uint64_t bytes) { // the bytes outside
         const std::uint64_t low7 = bytes & (0x7F * ones);
         return (bytes | ~(low7 + (0x80 - lowest) * ones) | (low7 + (0x7F - highest) * ones)) & (0x80 * ones);
-    };
-    const char* at = text.data();
-    std::size_t left = text.size();
-    for (; left >= 8; at += 8, left -= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, at, 8);
-        if (outside(bytes) != 0) return false;
-    }
-    if (left == 0) return true;
-    const std::uint64_t taken = (std::uint64_t {1} << (left * 8)) - 1; // the bytes tail() fills in
-    return (outside(tail(at, left)) & taken) == 0;
+    });
 }
 
+// The hash of a word with ASCII letter case folded.
 inline std::uint64_t word_hash(std::string_view word)
 {
     using namespace word_bytes_detail;
