@@ -265,15 +265,17 @@ void MasterIndex::build_table(const std::atomic<bool>* cancelled, unsigned threa
         waiting_slot_ = SIZE_MAX;
         waiting_record_ = none;
         part_keys_.assign(parts, 0);
-        // Without key lists each thread goes through every record: worth it
-        // only for many keys.
-        const std::size_t workers =
-            routed_.empty() && keys_ < (std::size_t {1} << 20) ? 1 : std::min<std::size_t>(std::max(threads, 1u), parts);
-        std::vector<char> filled(workers, 1);
-        std::vector<std::exception_ptr> failures(workers);
-        run_on_threads(workers, workers, [&](std::size_t i) {
+        // With key lists, each part of the table is a task of its own, taken
+        // by whichever thread is free. Without them each thread goes through
+        // every record, for its share of the parts: worth it only for many keys.
+        const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), parts);
+        const bool listed = parts == table_parts && !routed_.empty();
+        const std::size_t tasks = listed ? parts : routed_.empty() && keys_ < (std::size_t {1} << 20) ? 1 : workers;
+        std::vector<char> filled(tasks, 1);
+        std::vector<std::exception_ptr> failures(tasks);
+        run_on_threads(tasks, workers, [&](std::size_t i) {
             try {
-                filled[i] = fill_parts(i, workers, cancelled) ? 1 : 0;
+                filled[i] = fill_parts(i, tasks, cancelled) ? 1 : 0;
             } catch (...) {
                 failures[i] = std::current_exception();
             }
