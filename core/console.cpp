@@ -122,7 +122,7 @@ void Console::print_line_at(int row, std::string_view item)
     if (screen_.keeps_transcript()) screen_.transcript().append(item).append("\r\n");
     held_line_.assign(item);
     held_row_ = row;
-    changed();
+    pending_ = true; // shown at the next refresh()
 }
 
 void Console::put_held_line()

@@ -34,10 +34,11 @@ public:
     void print_line(std::string_view item = {}, TextKind kind = TextKind::big5);
     // The number in the counter's format (sign place, digits, a blank).
     void print_number(std::uint64_t value);
-    // locate(row, 1), then print_line(item). Cheap when it is repeated on
-    // one row, each item no shorter than the one before: only the last is
-    // put on the screen, once the screen is shown or printed on again (a
-    // redirected output still gets every one of them).
+    // locate(row, 1), then print_line(item), shown at the next refresh()
+    // (or print). Cheap when it is repeated on one row, each item no
+    // shorter than the one before: only the last is put on the screen, once
+    // the screen is shown or printed on again (a redirected output still
+    // gets every one of them).
     void print_line_at(int row, std::string_view item);
     void tab(int column);
 

@@ -21,8 +21,9 @@ std::uint64_t scan_words(Console& console, const ScanParameters& parameters, con
             write_pair(word, note);
             ++counter;
             show_progress(console, counter);
-            stop_if_interrupted();
         },
+        // The screen and a stop signal are seen to after every piece or
+        // chunk (at most 256 KiB of the input), which is between words.
         [&] {
             console.refresh();
             stop_if_interrupted();
