@@ -90,9 +90,9 @@ void MasterDictionary::read_and_index(const std::string& path, Build& build)
         if (platform::kind(file) != platform::FileKind::regular)
             throw Failure("the master dictionary " + path + " is no longer a file");
         const std::uint64_t size = platform::file_length(file);
-        // A large master is read and indexed in parts at once, by up to six
+        // A large master is read and indexed in parts at once, by up to eight
         // threads besides those of the scan.
-        const unsigned threads = std::min(scan_threads_for_this_machine().count, 6u);
+        const unsigned threads = std::min(scan_threads_for_this_machine().count, 8u);
         build.index.emplace(file, size, &build.cancelled, threads);
     } catch (...) {
         build.failure = std::current_exception();
