@@ -409,6 +409,18 @@ void MasterIndex::prefetch(std::string_view word) const
     __builtin_prefetch(&tags_[place]);
 }
 
+void MasterIndex::fetch(std::string_view word, bool slot_only) const
+{
+    if (!is_key(word)) return;
+    const std::size_t slot = home(hash_of(word));
+    if (slot_only) {
+        __builtin_prefetch(&table_[slot]);
+        __builtin_prefetch(&tags_[slot]);
+    } else if (table_[slot] != none) {
+        __builtin_prefetch(text_.get() + table_[slot]);
+    }
+}
+
 std::uint32_t MasterIndex::find(std::string_view word) const
 {
     if (!is_key(word)) return none;

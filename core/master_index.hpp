@@ -46,6 +46,9 @@ public:
     // its slot now, and the line the slot names when the word eight calls
     // before this one is fetched again (the slot is in the cache by then).
     void prefetch(std::string_view word) const;
+    // The same in two calls that keep nothing between them, so any thread
+    // may make them: the slot first, and some words later the line it names.
+    void fetch(std::string_view word, bool slot_only) const;
     // Lines after the header.
     std::size_t lines() const { return records_ - 1; }
     // Adds a line at the end, as if the file went on with it.

@@ -94,7 +94,8 @@ public:
                  const ScanThreads& threads)
         : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
-          note_(threads.note), ready_to_note_(threads.ready), always_ahead_(threads.count + 2),
+          note_(threads.note), ready_to_note_(threads.ready), fetch_for_note_(threads.fetch_for_note),
+          always_ahead_(threads.count + 2),
           ahead_bytes_(threads.ahead_bytes),
           results_(threads.ahead_bytes > 0 ? std::max(always_ahead_, std::min(most_chunks_ahead, chunks_)) : always_ahead_)
     {
@@ -290,8 +291,17 @@ private:
 
     void make_notes(WordSink& sink)
     {
-        sink.notes.resize(sink.ends.size());
-        for (std::size_t i = 0; i < sink.ends.size(); ++i) sink.notes[i] = note_(sink.word(i));
+        const std::size_t count = sink.ends.size();
+        sink.notes.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (fetch_for_note_) {
+                if (i == 0)
+                    for (std::size_t k = 0; k < 16 && k < count; ++k) fetch_for_note_(sink.word(k), k >= 8);
+                if (i + 16 < count) fetch_for_note_(sink.word(i + 16), true);
+                if (i + 8 < count) fetch_for_note_(sink.word(i + 8), false);
+            }
+            sink.notes[i] = note_(sink.word(i));
+        }
     }
 
     void scan_chunk(std::size_t k, ChunkResult& result, std::vector<unsigned char>& buffer)
@@ -333,6 +343,7 @@ private:
     const std::size_t chunks_;
     const std::function<std::uint64_t(std::string_view)>& note_;
     const std::function<bool()>& ready_to_note_;
+    const std::function<void(std::string_view, bool)>& fetch_for_note_;
     const std::size_t always_ahead_; // chunks taken ahead of the one handed on, whatever they hold
     const std::size_t ahead_bytes_;
 

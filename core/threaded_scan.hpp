@@ -28,6 +28,10 @@ struct ScanThreads {
     // the work itself. Both are called from several threads at once.
     std::function<std::uint64_t(std::string_view word)> note;
     std::function<bool()> ready;
+    // When given, called by the worker for the words 16 and 8 ahead of the
+    // one it makes the note of (slot_only true and false): to fetch into
+    // the cache what the note will read, in two steps.
+    std::function<void(std::string_view word, bool slot_only)> fetch_for_note;
     // How many bytes of found words the workers may hold beyond the few
     // chunks they always scan ahead: room to go on while the work ready()
     // waits for is not ready yet.

@@ -14,6 +14,7 @@ std::uint64_t scan_words(Console& console, const ScanParameters& parameters, con
     threads.preview = ahead.preview;
     threads.note = ahead.note;
     threads.ready = ahead.ready;
+    threads.fetch_for_note = ahead.fetch_for_note;
     threads.ahead_bytes = ahead.ahead_bytes;
     scan_file(
         input.file, input.length, parameters,

@@ -386,6 +386,11 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
         threads.note = note_of;
         threads.ready = [&] { return ready.load(); };
         threads.ahead_bytes = c.ahead_bytes;
+        std::atomic<std::size_t> fetched {0};
+        threads.fetch_for_note = [&](std::string_view word, bool) {
+            EXPECT_GE(word.size(), minimum_word_length);
+            ++fetched;
+        };
         Words words, previewed;
         std::size_t noted = 0;
         threads.preview = [&](std::string_view word, std::uint64_t note) {
@@ -412,6 +417,7 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
         opener.join();
         EXPECT_EQ(words, expected) << c.ready_after_ms << " " << c.ahead_bytes;
         EXPECT_GT(noted, c.ready_after_ms < 0 ? words.size() / 2 : 0) << c.ready_after_ms << " " << c.ahead_bytes;
+        EXPECT_GT(fetched.load(), 0u);
         EXPECT_LE(previewed.size(), words.size());
     }
 }

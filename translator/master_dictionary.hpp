@@ -45,6 +45,11 @@ public:
         return indexed() ? std::uint64_t {build_->index->find(word)} + 1 : 0;
     }
     bool ready_for_notes() const { return !build_->threaded || build_->done.load(std::memory_order_acquire); }
+    // Starts fetching what note(word) will read, on any thread (see MasterIndex::fetch).
+    void fetch_for_note(std::string_view word, bool slot_only) const
+    {
+        if (indexed()) build_->index->fetch(word, slot_only);
+    }
     // The translation of a word from its note, or looked up now when it has none.
     std::string_view translation(std::string_view word, std::uint64_t note)
     {

@@ -36,6 +36,7 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     ScanThreads ahead;
     ahead.note = [&](std::string_view word) { return master.note(word); };
     ahead.ready = [&] { return master.ready_for_notes(); };
+    ahead.fetch_for_note = [&](std::string_view word, bool slot_only) { master.fetch_for_note(word, slot_only); };
     ahead.ahead_bytes = (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size(), 1u << 30));
     ahead.preview = [&](std::string_view word, std::uint64_t note) { master.prefetch(word, note); };
     const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word, std::uint64_t note) {
