@@ -9,26 +9,31 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Every line, each taken by next_line(reader); false when reading failed.
+template <class NextLine> bool read_all(rune::DictionaryReader& reader, std::vector<std::string>& lines, NextLine next_line)
+{
+    try {
+        while (!reader.at_end()) lines.emplace_back(next_line(reader));
+    } catch (const rune::Failure&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     rune::DictionaryReader reader(bytes);
     std::vector<std::string> lines;
-    bool failed = false;
-    try {
-        while (!reader.at_end()) lines.push_back(reader.read_line());
-    } catch (const rune::Failure&) {
-        failed = true;
-    }
+    const bool failed = !read_all(reader, lines, [](rune::DictionaryReader& r) { return r.read_line(); });
     // Lines seen where they lie are the same lines.
     rune::DictionaryReader viewer(bytes);
     std::vector<std::string> viewed;
-    bool view_failed = false;
-    try {
-        while (!viewer.at_end()) viewed.emplace_back(viewer.next_line());
-    } catch (const rune::Failure&) {
-        view_failed = true;
-    }
+    const bool view_failed = !read_all(viewer, viewed, [](rune::DictionaryReader& r) { return r.next_line(); });
     if (view_failed != failed || (!failed && viewed != lines)) std::abort();
     if (failed) return 0;
     std::size_t total = 0;
