@@ -21,11 +21,12 @@ struct ScanThreads {
     // to fetch into the cache what handling it will need.
     NotedWordHandler preview;
     // Work on a word that does not depend on the words before it, done by
-    // the worker that found it, once ready() says it can be (the worker
-    // waits for that, and ends its wait when the scan is given up): its
-    // result, not 0, goes to the handler with the word. Words the calling
-    // thread finds itself come with 0, so the handler must be able to do
-    // the work itself. Both are called from several threads at once.
+    // the worker that found it once ready() says it can be (until then the
+    // workers scan on and hold the words, and the calling thread gives up
+    // the notes of a chunk it reaches): its result, not 0, goes to the
+    // handler with the word. Words without a note come with 0, so the
+    // handler must be able to do the work itself. Both are called from
+    // several threads at once.
     std::function<std::uint64_t(std::string_view word)> note;
     std::function<bool()> ready;
     // When given, called by the worker for the words 16 and 8 ahead of the
