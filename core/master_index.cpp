@@ -398,17 +398,6 @@ std::size_t MasterIndex::slot_of(std::string_view key, std::size_t hash) const
     return slot;
 }
 
-void MasterIndex::prefetch(std::string_view word) const
-{
-    std::size_t& place = prefetched_[prefetches_++ % prefetched_.size()];
-    if (place != SIZE_MAX && table_[place] != none) __builtin_prefetch(text_.get() + table_[place]);
-    place = SIZE_MAX;
-    if (!is_key(word)) return;
-    place = home(hash_of(word));
-    __builtin_prefetch(&table_[place]);
-    __builtin_prefetch(&tags_[place]);
-}
-
 void MasterIndex::fetch(std::string_view word, bool slot_only) const
 {
     if (!is_key(word)) return;

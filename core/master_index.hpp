@@ -42,12 +42,9 @@ public:
     {
         if (at != none) __builtin_prefetch(text_.get() + at);
     }
-    // Starts fetching into the cache what looking the word up will read:
-    // its slot now, and the line the slot names when the word eight calls
-    // before this one is fetched again (the slot is in the cache by then).
-    void prefetch(std::string_view word) const;
-    // The same in two calls that keep nothing between them, so any thread
-    // may make them: the slot first, and some words later the line it names.
+    // Starts fetching into the cache what looking the word up will read, in
+    // two calls that keep nothing between them, so any thread may make
+    // them: the slot first, and some words later the line it names.
     void fetch(std::string_view word, bool slot_only) const;
     // Lines after the header.
     std::size_t lines() const { return records_ - 1; }
@@ -126,15 +123,6 @@ private:
     // its slot and that line's record.
     std::size_t waiting_slot_ = SIZE_MAX;
     std::uint32_t waiting_record_ = none;
-    static constexpr std::array<std::size_t, 8> filled_with_none()
-    {
-        std::array<std::size_t, 8> slots {};
-        slots.fill(SIZE_MAX);
-        return slots;
-    }
-    // The slots of the last words prefetched, oldest first in turn.
-    mutable std::array<std::size_t, 8> prefetched_ = filled_with_none();
-    mutable std::size_t prefetches_ = 0;
 };
 
 } // namespace rune

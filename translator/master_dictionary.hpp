@@ -59,7 +59,7 @@ public:
     void prefetch(std::string_view word, std::uint64_t note) const
     {
         if (!indexed()) return;
-        if (note == 0) build_->index->prefetch(word);
+        if (note == 0) build_->index->fetch(word, true);
         else build_->index->prefetch_line(static_cast<std::uint32_t>(note - 1));
     }
 
