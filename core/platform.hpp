@@ -150,6 +150,10 @@ void draw_console_cells(const std::vector<ConsoleCell>& cells, int columns, int 
 // in large pages where the system has them: a large table read at random
 // then costs far fewer page faults and address-translation misses.
 void prefer_large_pages(void* start, std::size_t size);
+// Gives the whole pages in [start, start + size) back to the system while
+// keeping them where they are: they read as zero from then on. (A no-op
+// where the system cannot.)
+void release_pages(void* start, std::size_t size);
 
 std::string locale_codeset();
 // An environment variable, empty when unset.

@@ -312,6 +312,14 @@ void prefer_large_pages(void* start, std::size_t size)
 #endif
 }
 
+void release_pages(void* start, std::size_t size)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED); // advice only
+}
+
 std::string locale_codeset()
 {
     // Same precedence as the C library: LC_ALL, then LC_CTYPE, then LANG.

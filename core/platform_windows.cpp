@@ -515,6 +515,8 @@ void draw_console_cells(const std::vector<ConsoleCell>& cells, int columns, int 
 // Large pages need a privilege that ordinary accounts lack: nothing to ask for.
 void prefer_large_pages(void*, std::size_t) {}
 
+void release_pages(void*, std::size_t) {}
+
 std::string locale_codeset()
 {
     // The console is handed UTF-16 made from UTF-8, whatever its code page.

@@ -1,43 +1,90 @@
 #include "core/word_tally.hpp"
 
+#include "core/platform.hpp"
 #include "core/word_bytes.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace rune {
 
 namespace {
 // The low two bits of a table entry: 1 (never empty) and the kind.
 std::uint64_t identity(std::uint64_t entry) { return entry & ~std::uint64_t {3}; }
+constexpr std::size_t large_page = std::size_t {2} << 20;
 } // namespace
+
+WordTally::WordTally()
+{
+    // Fresh memory from calloc is the system's zero pages, not written over;
+    // the slack lets the table start at a large page, which saves the
+    // translation misses of random places in 4 MiB.
+    constexpr std::size_t bytes = table_size * sizeof(std::uint64_t);
+    memory_.reset(std::calloc(bytes + large_page, 1));
+    if (!memory_) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(memory_.get());
+    table_ = reinterpret_cast<std::uint64_t*>((start + large_page - 1) & ~std::uintptr_t {large_page - 1});
+    platform::prefer_large_pages(table_, bytes);
+}
+
+std::uint64_t WordTally::entry_of(std::string_view word, int kind)
+{
+    return identity(word_hash(word)) | (static_cast<std::uint64_t>(kind) << 1) | 1;
+}
+
+void WordTally::prefetch(std::uint64_t entry) const
+{
+    // The table stays where it is, also once estimates take over.
+    __builtin_prefetch(&table_[static_cast<std::size_t>(entry >> 40) & (table_size - 1)]);
+}
 
 void WordTally::add(std::string_view word, int kind)
 {
-    const std::uint64_t hash = word_hash(word);
-    if (sketches_) {
-        note((*sketches_)[static_cast<std::size_t>(kind)], hash);
-        return;
+    const std::uint64_t entry = entry_of(word, kind);
+    prefetch(entry);
+    if (pending_count_ == pending_.size()) take_pending();
+    pending_[pending_count_++] = entry;
+}
+
+void WordTally::add(Batch& batch)
+{
+    const std::vector<std::uint64_t>& entries = batch.entries_;
+    constexpr std::size_t ahead = 16;
+    for (std::size_t i = 0; i < ahead && i < entries.size(); ++i) prefetch(entries[i]);
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i + ahead < entries.size()) prefetch(entries[i + ahead]);
+            insert(entries[i]);
+        }
     }
-    const std::uint64_t entry = identity(hash) | (static_cast<std::uint64_t>(kind) << 1) | 1;
-    __builtin_prefetch(&table_[static_cast<std::size_t>(entry >> 40) & (table_.size() - 1)]);
-    if (pending_added_ - pending_taken_ == pending_.size()) insert(pending_[pending_taken_++ % pending_.size()]);
-    pending_[pending_added_++ % pending_.size()] = entry;
+    batch.entries_.clear();
 }
 
 void WordTally::take_pending()
 {
-    while (pending_taken_ < pending_added_) insert(pending_[pending_taken_++ % pending_.size()]);
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < pending_count_; ++i) insert(pending_[i]);
+    pending_count_ = 0;
+}
+
+bool WordTally::exact()
+{
+    take_pending();
+    std::lock_guard lock(mutex_);
+    return !sketches_;
 }
 
 void WordTally::insert(std::uint64_t entry)
 {
-    if (sketches_) { // switched while the entry waited
+    if (sketches_) {
         note((*sketches_)[(entry >> 1) & 1], entry);
         return;
     }
-    const std::size_t mask = table_.size() - 1;
+    constexpr std::size_t mask = table_size - 1;
     std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;
     for (; table_[slot] != 0; slot = (slot + 1) & mask)
         if (identity(table_[slot]) == identity(entry)) return; // seen before: its kind is the first one's
@@ -46,36 +93,19 @@ void WordTally::insert(std::uint64_t entry)
         note((*sketches_)[(entry >> 1) & 1], entry);
         return;
     }
-    if ((used_ + 1) * 2 > table_.size()) {
-        grow();
-        insert(entry);
-        return;
-    }
     table_[slot] = entry;
     ++used_;
     ++counts_[(entry >> 1) & 1];
-}
-
-void WordTally::grow()
-{
-    std::vector<std::uint64_t> old(table_.size() * 2);
-    old.swap(table_);
-    const std::size_t mask = table_.size() - 1;
-    for (std::uint64_t entry : old) {
-        if (entry == 0) continue;
-        std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;
-        while (table_[slot] != 0) slot = (slot + 1) & mask;
-        table_[slot] = entry;
-    }
 }
 
 void WordTally::switch_to_estimates()
 {
     sketches_ = std::make_unique<std::array<Sketch, 2>>();
     for (Sketch& sketch : *sketches_) sketch.fill(0);
-    for (std::uint64_t entry : table_)
-        if (entry != 0) note((*sketches_)[(entry >> 1) & 1], entry);
-    std::vector<std::uint64_t>().swap(table_);
+    for (std::size_t slot = 0; slot < table_size; ++slot)
+        if (table_[slot] != 0) note((*sketches_)[(table_[slot] >> 1) & 1], table_[slot]);
+    // No longer read, but still fetched ahead by other threads' adds.
+    platform::release_pages(table_, table_size * sizeof(std::uint64_t));
 }
 
 void WordTally::note(Sketch& sketch, std::uint64_t hash)
@@ -104,6 +134,7 @@ std::uint64_t WordTally::estimate(const Sketch& sketch)
 std::uint64_t WordTally::different()
 {
     take_pending();
+    std::lock_guard lock(mutex_);
     if (!sketches_) return used_;
     Sketch both;
     for (std::size_t i = 0; i < both.size(); ++i) both[i] = std::max((*sketches_)[0][i], (*sketches_)[1][i]);
@@ -113,6 +144,7 @@ std::uint64_t WordTally::different()
 std::uint64_t WordTally::different(int kind)
 {
     take_pending();
+    std::lock_guard lock(mutex_);
     if (!sketches_) return counts_[kind];
     return estimate((*sketches_)[static_cast<std::size_t>(kind)]);
 }

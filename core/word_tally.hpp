@@ -4,9 +4,12 @@
 // translator's translated and new words). Memory stays bounded whatever the
 // input: up to 262 144 different words are counted exactly (by a 64-bit
 // hash of each), beyond that they are estimated to within about 1 %.
+// Words may come from several threads at once.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,17 +20,28 @@ class WordTally {
 public:
     static constexpr std::size_t exact_limit = std::size_t {1} << 18;
 
-    // Taken into the table a few words later, once its place there has been
-    // fetched into the cache (the table is larger than the cache).
+    // Words gathered on one thread, to be added together.
+    class Batch {
+    public:
+        void add(std::string_view word, int kind = 0) { entries_.push_back(entry_of(word, kind)); }
+
+    private:
+        friend class WordTally;
+        std::vector<std::uint64_t> entries_;
+    };
+
+    WordTally();
+
+    // From one thread (the one that asks for the counts): taken into the
+    // table a few words later, once its place there has been fetched into
+    // the cache (the table is larger than the cache).
     void add(std::string_view word, int kind = 0);
-    // Different words in all, and of one kind.
+    // From any thread: the batch's words, which it then no longer holds.
+    void add(Batch& batch);
+    // Different words in all, and of one kind; once no thread adds any more.
     std::uint64_t different();
     std::uint64_t different(int kind);
-    bool exact()
-    {
-        take_pending();
-        return !sketches_;
-    }
+    bool exact();
     // A count as the numbers line says it: "12", or "about 300000".
     std::string say(std::uint64_t count) { return (exact() ? "" : "about ") + std::to_string(count); }
 
@@ -36,20 +50,31 @@ private:
     static constexpr int register_bits = 14;
     using Sketch = std::array<std::uint8_t, std::size_t {1} << register_bits>;
 
-    void insert(std::uint64_t entry);
+    static std::uint64_t entry_of(std::string_view word, int kind);
+    void prefetch(std::uint64_t entry) const;
+    void insert(std::uint64_t entry); // with mutex_ held
     void take_pending();
-    void grow();
     void switch_to_estimates();
     static void note(Sketch& sketch, std::uint64_t hash);
     static std::uint64_t estimate(const Sketch& sketch);
 
-    std::vector<std::uint64_t> table_ = std::vector<std::uint64_t>(std::size_t {1} << 16); // hash | kind, 0 for empty
+    // The table has room for every word counted exactly, at half load, so
+    // it never grows. Its pages are zero until a word lands on them, so a
+    // run of few words keeps little of it in memory.
+    static constexpr std::size_t table_size = exact_limit * 2;
+    struct Free {
+        void operator()(void* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<void, Free> memory_;
+    std::uint64_t* table_ = nullptr; // hash | kind, 0 for empty; at a large-page boundary in memory_
+
+    std::mutex mutex_; // for all below
     std::size_t used_ = 0;
     std::uint64_t counts_[2] = {0, 0};
-    std::unique_ptr<std::array<Sketch, 2>> sketches_;
-    std::array<std::uint64_t, 8> pending_ {}; // entries added and not yet taken, oldest at pending_taken_
-    std::size_t pending_added_ = 0;
-    std::size_t pending_taken_ = 0;
+    std::unique_ptr<std::array<Sketch, 2>> sketches_; // once counting exactly is over
+    // The calling thread's entries added and not yet taken.
+    std::array<std::uint64_t, 8> pending_ {};
+    std::size_t pending_count_ = 0;
 };
 
 } // namespace rune

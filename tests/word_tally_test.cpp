@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace rune {
 namespace {
+
+bool batch_full(std::size_t i) { return i % 997 == 0; }
 
 TEST(WordTally, CountsDifferentWordsWithoutCaseAndByKind)
 {
@@ -36,6 +40,33 @@ TEST(WordTally, ExactUpToItsLimitThenEstimatedClosely)
     EXPECT_NEAR(static_cast<double>(tally.different()), static_cast<double>(total), total * 0.02);
     EXPECT_NEAR(static_cast<double>(tally.different(0)), static_cast<double>(total / 2), total * 0.01);
     EXPECT_EQ(tally.say(5), "about 5");
+}
+
+TEST(WordTally, BatchesFromSeveralThreadsCountAsOneThreadDoes)
+{
+    // Below the exact limit and beyond it: the estimate too is the same,
+    // whatever the order the words came in.
+    for (std::size_t total : {std::size_t {100000}, 3 * WordTally::exact_limit}) {
+        WordTally alone, together;
+        for (std::size_t i = 0; i < total; ++i) alone.add("Word" + std::to_string(i), static_cast<int>(i % 3 == 0));
+        std::vector<std::thread> threads;
+        constexpr std::size_t count = 4;
+        for (std::size_t t = 0; t < count; ++t)
+            threads.emplace_back([&, t] {
+                WordTally::Batch batch;
+                for (std::size_t i = t; i < total; i += count) {
+                    batch.add("WORD" + std::to_string(i), static_cast<int>(i % 3 == 0));
+                    if (batch_full(i)) together.add(batch);
+                }
+                together.add(batch);
+            });
+        for (std::size_t i = 0; i < total; i += 5) together.add("word" + std::to_string(i), static_cast<int>(i % 3 == 0));
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(together.exact(), alone.exact()) << total;
+        EXPECT_EQ(together.different(), alone.different()) << total;
+        EXPECT_EQ(together.different(0), alone.different(0)) << total;
+        EXPECT_EQ(together.different(1), alone.different(1)) << total;
+    }
 }
 
 } // namespace
