@@ -73,11 +73,25 @@ void DictionaryWriter::write_line(std::string_view text)
     if (buffer_.size() >= buffer_size) write_out();
 }
 
+void DictionaryWriter::append_pair(std::string& to, std::string_view first, std::string_view second)
+{
+    to.append(first).append(dictionary_format::line_end).append(second).append(dictionary_format::line_end);
+}
+
 void DictionaryWriter::write_pair(std::string_view first, std::string_view second)
 {
-    buffer_.append(first).append(dictionary_format::line_end).append(second).append(dictionary_format::line_end);
+    append_pair(buffer_, first, second);
     lines_ += 2;
     pair_ends_.push_back(buffer_.size());
+    if (buffer_.size() >= buffer_size) write_out();
+}
+
+void DictionaryWriter::write_pairs(std::string_view pairs, std::span<const std::uint32_t> ends)
+{
+    const std::size_t start = buffer_.size();
+    buffer_.append(pairs);
+    lines_ += 2 * ends.size();
+    for (std::uint32_t end : ends) pair_ends_.push_back(start + end);
     if (buffer_.size() >= buffer_size) write_out();
 }
 

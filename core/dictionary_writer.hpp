@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     void write_line(std::string_view text);
     // The two lines of a pair at once (after an even number of lines).
     void write_pair(std::string_view first, std::string_view second);
+    // Pairs made with append_pair, with the end of each in pairs.
+    void write_pairs(std::string_view pairs, std::span<const std::uint32_t> ends);
+    // The bytes of a pair, added to to.
+    static void append_pair(std::string& to, std::string_view first, std::string_view second);
     void close();
     const std::string& name() const { return file_.name(); }
 

@@ -21,6 +21,8 @@ namespace {
 constexpr std::size_t piece_size = 256 * 1024;
 constexpr unsigned most_threads = 8;
 constexpr std::size_t most_chunks_ahead = 4096; // with ahead_bytes: 1 GiB of input in chunks of 256 KiB
+constexpr std::size_t most_lead = 4096;         // bytes before a restart point a worker keeps for the calling thread
+constexpr std::size_t most_spare_bytes = 64 * 1024; // the memory of a sink kept to be used again
 
 // Restart points. A chunk cannot simply be scanned from its start by a fresh
 // scanner: the wordlike flag survives every clearing, so a letter long
@@ -46,11 +48,13 @@ bool is_restart(const unsigned char* bytes)
 // The words a chunk's scanner finds, kept until the calling thread hands
 // them on in order, with their notes once the worker has worked them out;
 // once that thread takes the scanner over, it hands them on at once.
-struct WordSink {
-    std::string words;
-    std::vector<std::uint32_t> ends;
-    std::vector<std::uint64_t> notes;
+struct WordSink : FoundWords {
     const NotedWordHandler* direct = nullptr;
+    // The bytes from the chunk's start up to and with the one after the
+    // restart point, when the worker found it near the start: what the
+    // calling thread feeds the previous chunk's scanner, without reading.
+    std::vector<unsigned char> lead;
+    bool has_lead = false;
 
     void take(std::string_view word)
     {
@@ -61,13 +65,35 @@ struct WordSink {
         words.append(word);
         ends.push_back(static_cast<std::uint32_t>(words.size()));
     }
-    std::string_view word(std::size_t i) const
+    std::size_t bytes() const
     {
-        const std::size_t start = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(words).substr(start, ends[i] - start);
+        return words.size() + output.size() + lead.size() +
+               (ends.size() + output_ends.size()) * sizeof(ends[0]) + notes.size() * sizeof(notes[0]);
     }
-    std::uint64_t note(std::size_t i) const { return i < notes.size() ? notes[i] : 0; }
-    std::size_t bytes() const { return words.size() + ends.size() * sizeof(ends[0]) + notes.size() * sizeof(notes[0]); }
+    std::size_t capacity() const
+    {
+        return words.capacity() + output.capacity() + lead.capacity() +
+               (ends.capacity() + output_ends.capacity()) * sizeof(ends[0]) + notes.capacity() * sizeof(notes[0]);
+    }
+    // Made ready for another chunk, keeping the memory it has.
+    void reset()
+    {
+        words.clear();
+        ends.clear();
+        lead.clear();
+        has_lead = false;
+        forget_notes();
+        direct = nullptr;
+    }
+    // Handed on without notes, nor anything made of them.
+    void forget_notes()
+    {
+        notes.clear();
+        output.clear();
+        output_ends.clear();
+        marked = 0;
+        made = false;
+    }
 };
 
 // Where a chunk's notes stand: made, not wanted or given up (done); wanted
@@ -95,6 +121,7 @@ public:
         : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
           note_(threads.note), ready_to_note_(threads.ready), fetch_for_note_(threads.fetch_for_note),
+          noted_(threads.noted), take_noted_(threads.take_noted),
           always_ahead_(threads.count + 2),
           ahead_bytes_(threads.ahead_bytes),
           results_(threads.ahead_bytes > 0 ? std::max(always_ahead_, std::min(most_chunks_ahead, chunks_)) : always_ahead_)
@@ -126,6 +153,7 @@ public:
     {
         std::vector<unsigned char> buffer(piece_size);
         std::unique_ptr<WordSink> current_sink;
+        std::unique_ptr<WordSink> retired; // the one before current_sink
         std::optional<StreamScanner> current;
         const WordHandler unnoted = [&](std::string_view word) { handler(word, 0); };
         // The exact scanner goes on over bytes of the window itself.
@@ -138,13 +166,18 @@ public:
         };
         auto take_over = [&](ChunkResult& result) {
             const WordSink& sink = *result.sink;
-            constexpr std::size_t ahead = 16;
-            if (preview_)
-                for (std::size_t i = 0; i < ahead && i < sink.ends.size(); ++i) preview_(sink.word(i), sink.note(i));
-            for (std::size_t i = 0; i < sink.ends.size(); ++i) {
-                if (preview_ && i + ahead < sink.ends.size()) preview_(sink.word(i + ahead), sink.note(i + ahead));
-                handler(sink.word(i), sink.note(i));
+            if (take_noted_ && sink.made) {
+                take_noted_(sink);
+            } else {
+                constexpr std::size_t ahead = 16;
+                if (preview_)
+                    for (std::size_t i = 0; i < ahead && i < sink.size(); ++i) preview_(sink.word(i), sink.note(i));
+                for (std::size_t i = 0; i < sink.size(); ++i) {
+                    if (preview_ && i + ahead < sink.size()) preview_(sink.word(i + ahead), sink.note(i + ahead));
+                    handler(sink.word(i), sink.note(i));
+                }
             }
+            retired = std::move(current_sink);
             current_sink = std::move(result.sink);
             current_sink->direct = &handler;
             current.emplace(std::move(*result.scanner));
@@ -161,7 +194,8 @@ public:
             } else if (k == 0) {
                 take_over(result);
             } else if (result.restarts) {
-                continue_over(chunk_begin, result.restart + 1);
+                if (result.sink->has_lead) current->feed(result.sink->lead.data(), result.sink->lead.size());
+                else continue_over(chunk_begin, result.restart + 1);
                 take_over(result);
             } else {
                 continue_over(chunk_begin, chunk_end);
@@ -170,6 +204,11 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 held_ -= result.held;
+                // Freed here, memory of another thread would cost a lock of
+                // its own: the workers use small sinks again.
+                for (std::unique_ptr<WordSink>* sink : {&retired, &result.sink})
+                    if (*sink && (*sink)->capacity() <= most_spare_bytes && spare_sinks_.size() < always_ahead_)
+                        spare_sinks_.push_back(std::move(*sink));
                 result = ChunkResult();
                 consumed_ = k + 1;
                 // Waking a worker costs a system call: the waiting ones are
@@ -214,6 +253,7 @@ private:
         for (;;) {
             std::size_t k = 0;
             bool scan = false;
+            std::unique_ptr<WordSink> sink; // a used one, when there is one
             {
                 std::unique_lock lock(mutex_);
                 for (;;) {
@@ -228,6 +268,10 @@ private:
                     if (next_ < chunks_ && has_room(1)) {
                         k = next_++;
                         scan = true;
+                        if (!spare_sinks_.empty()) {
+                            sink = std::move(spare_sinks_.back());
+                            spare_sinks_.pop_back();
+                        }
                         break;
                     }
                     if (next_ >= chunks_ && waiting_notes_ == 0) return;
@@ -242,7 +286,7 @@ private:
                 try {
                     make_notes(*result.sink);
                 } catch (...) {
-                    result.sink->notes.clear(); // handed on without them
+                    result.sink->forget_notes();
                 }
                 {
                     std::lock_guard lock(mutex_);
@@ -253,7 +297,7 @@ private:
             }
             bool noted = !note_;
             try {
-                scan_chunk(k, result, buffer);
+                scan_chunk(k, result, buffer, std::move(sink));
                 if (!noted && (!result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_())) {
                     if (result.sink) make_notes(*result.sink);
                     noted = true;
@@ -302,13 +346,20 @@ private:
             }
             sink.notes[i] = note_(sink.word(i));
         }
+        if (noted_) {
+            noted_(sink);
+            sink.made = true;
+        }
     }
 
-    void scan_chunk(std::size_t k, ChunkResult& result, std::vector<unsigned char>& buffer)
+    void scan_chunk(std::size_t k, ChunkResult& result, std::vector<unsigned char>& buffer,
+                    std::unique_ptr<WordSink> used)
     {
         const std::uint64_t chunk_begin = begin_ + k * chunk_;
         const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
-        result.sink = std::make_unique<WordSink>();
+        if (used) used->reset();
+        else used = std::make_unique<WordSink>();
+        result.sink = std::move(used);
         WordSink* sink = result.sink.get();
         auto start_scanner = [&](std::uint64_t at) {
             result.scanner.emplace(lowest_, [sink](std::string_view word) { sink->take(word); }, at);
@@ -327,6 +378,10 @@ private:
                 if (at >= size || at + 2 >= seen) continue;
                 result.restarts = true;
                 result.restart = offset + at;
+                if (offset == chunk_begin && at < most_lead) {
+                    sink->lead.assign(buffer.data(), buffer.data() + at + 1);
+                    sink->has_lead = true;
+                }
                 start_scanner(offset + at + 1);
                 from = at + 1;
             }
@@ -344,6 +399,8 @@ private:
     const std::function<std::uint64_t(std::string_view)>& note_;
     const std::function<bool()>& ready_to_note_;
     const std::function<void(std::string_view, bool)>& fetch_for_note_;
+    const std::function<void(FoundWords&)>& noted_;
+    const std::function<void(const FoundWords&)>& take_noted_;
     const std::size_t always_ahead_; // chunks taken ahead of the one handed on, whatever they hold
     const std::size_t ahead_bytes_;
 
@@ -356,6 +413,7 @@ private:
     std::size_t idle_workers_ = 0;     // waiting for a free slot
     std::size_t held_ = 0;             // bytes of words in ready results
     std::size_t waiting_notes_ = 0;    // ready results whose notes wait for ready()
+    std::vector<std::unique_ptr<WordSink>> spare_sinks_; // handed on, to be used again
     std::atomic<bool> cancelled_ {false};
     std::vector<std::thread> workers_;
 };

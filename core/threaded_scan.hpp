@@ -5,12 +5,35 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace rune {
 
 // A word as it is handed on, with its note (see ScanThreads::note): 0 when
 // the word has none.
 using NotedWordHandler = std::function<void(std::string_view word, std::uint64_t note)>;
+
+// The words a worker found in one chunk, in order, with their notes once
+// it has made them, and what ScanThreads::noted made of them.
+struct FoundWords {
+    std::string words; // one after the other
+    std::vector<std::uint32_t> ends;
+    std::vector<std::uint64_t> notes;
+    std::string output;                   // such as the lines of their pairs
+    std::vector<std::uint32_t> output_ends; // in output, after each word's part
+    std::uint64_t marked = 0;             // such as the words translated
+    bool made = false;                    // noted() is done with them
+
+    std::size_t size() const { return ends.size(); }
+    std::string_view word(std::size_t i) const
+    {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(words).substr(start, ends[i] - start);
+    }
+    std::uint64_t note(std::size_t i) const { return i < notes.size() ? notes[i] : 0; }
+};
 
 struct ScanThreads {
     unsigned count = 1;                         // 1: one scanner, no threads
@@ -33,6 +56,15 @@ struct ScanThreads {
     // one it makes the note of (slot_only true and false): to fetch into
     // the cache what the note will read, in two steps.
     std::function<void(std::string_view word, bool slot_only)> fetch_for_note;
+    // When given with note, called by the worker with a chunk's words once
+    // it has made their notes, before they are handed on: work on many
+    // words at once, such as counting them or making their output. The
+    // handler knows these words by their notes (not 0); the others it works
+    // on itself.
+    std::function<void(FoundWords& words)> noted;
+    // When given with noted, called on the calling thread with the words
+    // noted() is done with, in place of the handler for each of them.
+    std::function<void(const FoundWords& words)> take_noted;
     // How many bytes of found words the workers may hold beyond the few
     // chunks they always scan ahead: room to go on while the work ready()
     // waits for is not ready yet.

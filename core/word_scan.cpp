@@ -10,12 +10,13 @@ std::uint64_t scan_words(Console& console, const ScanParameters& parameters, con
                          const NotedWordHandler& write_pair, const ScanThreads& ahead)
 {
     std::uint64_t counter = 0;
-    ScanThreads threads = scan_threads_for_this_machine();
-    threads.preview = ahead.preview;
-    threads.note = ahead.note;
-    threads.ready = ahead.ready;
-    threads.fetch_for_note = ahead.fetch_for_note;
-    threads.ahead_bytes = ahead.ahead_bytes;
+    ScanThreads threads = ahead;
+    threads.count = scan_threads_for_this_machine().count;
+    if (ahead.take_noted)
+        threads.take_noted = [&](const FoundWords& words) {
+            ahead.take_noted(words);
+            for (std::size_t i = 0; i < words.size(); ++i) show_progress(console, ++counter);
+        };
     scan_file(
         input.file, input.length, parameters,
         [&](std::string_view word, std::uint64_t note) {

@@ -12,9 +12,8 @@
 namespace rune {
 
 // Returns the number of words handed on. ahead gives the work done on
-// words before write_pair sees them (its preview, note, ready,
-// fetch_for_note and ahead_bytes; see ScanThreads); the number of threads
-// is the machine's.
+// words before write_pair sees them (see ScanThreads); the number of
+// threads is the machine's.
 std::uint64_t scan_words(Console& console, const ScanParameters& parameters, const InputFile& input,
                          const NotedWordHandler& write_pair, const ScanThreads& ahead = {});
 

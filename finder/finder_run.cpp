@@ -27,9 +27,20 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
     WordTally tally;
     ScanThreads ahead;
     ahead.ahead_bytes = std::size_t {1} << 19; // the workers wait less for the pair writer
-    const std::uint64_t pairs = scan_words(console, finder_scan, input, [&](std::string_view word, std::uint64_t) {
+    // The workers count the words they find; a word noted 1 is one of those.
+    ahead.note = [](std::string_view) { return std::uint64_t {1}; };
+    ahead.ready = [] { return true; };
+    ahead.noted = [&](FoundWords& words) {
+        WordTally::Batch batch;
+        for (std::size_t i = 0; i < words.size(); ++i) batch.add(words.word(i));
+        tally.add(batch);
+    };
+    ahead.take_noted = [&](const FoundWords& words) {
+        for (std::size_t i = 0; i < words.size(); ++i) dictionary.write_pair(words.word(i), words.word(i));
+    };
+    const std::uint64_t pairs = scan_words(console, finder_scan, input, [&](std::string_view word, std::uint64_t note) {
         dictionary.write_pair(word, word);
-        tally.add(word);
+        if (note == 0) tally.add(word);
     }, ahead);
     dictionary.close();
     input.file.close();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -419,6 +420,69 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
         EXPECT_GT(noted, c.ready_after_ms < 0 ? words.size() / 2 : 0) << c.ready_after_ms << " " << c.ahead_bytes;
         EXPECT_GT(fetched.load(), 0u);
         EXPECT_LE(previewed.size(), words.size());
+    }
+}
+
+TEST(ThreadedScan, NotedChunksAreTakenWholeAndInOrder)
+{
+    std::mt19937 random(19);
+    const std::vector<unsigned char> stream = string_table_image(random, 400000);
+    const Words expected = reference::scan(stream.data(), stream.size(), 32);
+    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
+    };
+    // A chunk whose work fails is handed on word by word, without notes.
+    std::map<int, std::size_t> one_by_one_without_failures;
+    for (bool failing : {false, true}) {
+        for (int ready_after_ms : {-1, 30}) {
+            std::atomic<bool> ready {ready_after_ms < 0};
+            ScanThreads threads = threads_of(4, 1024);
+            threads.note = [](std::string_view word) { return std::uint64_t {word.size()}; };
+            threads.ready = [&] { return ready.load(); };
+            threads.ahead_bytes = std::size_t {1} << 20;
+            threads.noted = [&](FoundWords& found) {
+                if (failing && found.size() > 0 && found.word(0)[0] < 'M') throw std::runtime_error("no room");
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    EXPECT_EQ(found.note(i), found.word(i).size());
+                    found.output.append(found.word(i)).append(",");
+                    found.output_ends.push_back(static_cast<std::uint32_t>(found.output.size()));
+                }
+                found.marked = found.size();
+            };
+            Words words;
+            std::size_t taken = 0, one_by_one = 0;
+            threads.take_noted = [&](const FoundWords& found) {
+                ASSERT_EQ(found.output_ends.size(), found.size());
+                ASSERT_EQ(found.marked, found.size());
+                std::size_t start = 0;
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    EXPECT_EQ(found.output.substr(start, found.output_ends[i] - start), std::string(found.word(i)) + ",");
+                    start = found.output_ends[i];
+                    words.emplace_back(found.word(i));
+                }
+                taken += found.size();
+            };
+            std::thread opener([&] {
+                if (ready_after_ms < 0) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(ready_after_ms));
+                ready = true;
+            });
+            EXPECT_TRUE(scan_threaded(read, 0, stream.size(), {10000, 32},
+                                      [&](std::string_view word, std::uint64_t note) {
+                                          EXPECT_EQ(note, 0u) << word; // noted words come whole, by chunk
+                                          words.emplace_back(word);
+                                          ++one_by_one;
+                                          while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                      },
+                                      [] {}, threads));
+            opener.join();
+            const std::string label = std::to_string(failing) + " " + std::to_string(ready_after_ms);
+            EXPECT_EQ(words, expected) << label;
+            EXPECT_GT(taken, failing ? 0 : words.size() / 4) << label;
+            // Words before a chunk's first restart point always come one by one.
+            if (failing) EXPECT_GT(one_by_one, one_by_one_without_failures[ready_after_ms] + words.size() / 10) << label;
+            else one_by_one_without_failures[ready_after_ms] = one_by_one;
+        }
     }
 }
 

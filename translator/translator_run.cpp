@@ -39,6 +39,24 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     ahead.fetch_for_note = [&](std::string_view word, bool slot_only) { master.fetch_for_note(word, slot_only); };
     ahead.ahead_bytes = (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size(), 1u << 30));
     ahead.preview = [&](std::string_view word, std::uint64_t note) { master.prefetch(word, note); };
+    // The workers also count the words they noted and make their pairs;
+    // the pair writer does so for the others.
+    ahead.noted = [&](FoundWords& words) {
+        WordTally::Batch batch;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string_view word = words.word(i);
+            const std::string_view translation = master.translation(word, words.note(i));
+            batch.add(word, translation.empty() ? untranslated : translated);
+            DictionaryWriter::append_pair(words.output, word, translation.empty() ? word : translation);
+            words.output_ends.push_back(static_cast<std::uint32_t>(words.output.size()));
+            if (!translation.empty()) ++words.marked;
+        }
+        tally.add(batch);
+    };
+    ahead.take_noted = [&](const FoundWords& words) {
+        dictionary.write_pairs(words.output, words.output_ends);
+        translated_pairs += words.marked;
+    };
     const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word, std::uint64_t note) {
         std::string_view translation;
         if (note != 0) {
@@ -51,7 +69,7 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
             dictionary.write_line(translation.empty() ? word : translation);
         }
         if (!translation.empty()) ++translated_pairs;
-        tally.add(word, translation.empty() ? untranslated : translated);
+        if (note == 0) tally.add(word, translation.empty() ? untranslated : translated);
     }, ahead);
     dictionary.close();
     input.file.close();
