@@ -51,6 +51,7 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
         platform::truncate(file_, 0);
     }
     buffer_.reserve(buffer_size);
+    spare_.reserve(buffer_size);
     buffer_.append(header).append(dictionary_format::line_end);
     pair_ends_.push_back(buffer_.size());
     write_out(); // a full disk or a read-only file shows before the scan
@@ -97,12 +98,16 @@ void DictionaryWriter::write_pairs(std::string_view pairs, std::span<const std::
 
 void DictionaryWriter::write_out()
 {
-    // Cleared before writing, so a failed write is not retried by the destructor.
-    std::string pending;
+    // Cleared before writing, so a failed write is not retried by the
+    // destructor. The two buffers take turns and keep their memory.
+    std::string& pending = spare_;
     pending.swap(buffer_);
-    std::vector<std::size_t> pair_ends;
+    std::vector<std::size_t>& pair_ends = spare_pair_ends_;
     pair_ends.swap(pair_ends_);
-    buffer_.reserve(buffer_size);
+    auto done = [&] {
+        pending.clear();
+        pair_ends.clear();
+    };
     const std::uint64_t start = written_;
     try {
         platform::write_all(file_, pending.data(), pending.size());
@@ -121,10 +126,12 @@ void DictionaryWriter::write_out()
                 // The write failure is the one to report.
             }
         }
+        done();
         throw;
     }
     written_ += pending.size();
     if (!pair_ends.empty()) complete_ = start + pair_ends.back();
+    done();
 }
 
 void DictionaryWriter::close()

@@ -58,6 +58,8 @@ private:
     std::uint64_t complete_ = 0;         // bytes in the file up to the last complete pair
     std::uint64_t lines_ = 0;           // lines written after the header
     std::vector<std::size_t> pair_ends_; // in the buffer, after each complete pair
+    std::string spare_;                  // the buffer being written out
+    std::vector<std::size_t> spare_pair_ends_;
 };
 
 } // namespace rune

@@ -23,6 +23,7 @@ constexpr unsigned most_threads = 8;
 constexpr std::size_t most_chunks_ahead = 4096; // with ahead_bytes: 1 GiB of input in chunks of 256 KiB
 constexpr std::size_t most_lead = 4096;         // bytes before a restart point a worker keeps for the calling thread
 constexpr std::size_t most_spare_bytes = 64 * 1024; // the memory of a sink kept to be used again
+constexpr std::size_t most_retired = 16;            // small sinks left for the workers to free
 
 // Restart points. A chunk cannot simply be scanned from its start by a fresh
 // scanner: the wordlike flag survives every clearing, so a letter long
@@ -153,7 +154,7 @@ public:
     {
         std::vector<unsigned char> buffer(piece_size);
         std::unique_ptr<WordSink> current_sink;
-        std::unique_ptr<WordSink> retired; // the one before current_sink
+        std::unique_ptr<WordSink> previous_sink; // the one before current_sink
         std::optional<StreamScanner> current;
         const WordHandler unnoted = [&](std::string_view word) { handler(word, 0); };
         // The exact scanner goes on over bytes of the window itself.
@@ -177,7 +178,7 @@ public:
                     handler(sink.word(i), sink.note(i));
                 }
             }
-            retired = std::move(current_sink);
+            previous_sink = std::move(current_sink);
             current_sink = std::move(result.sink);
             current_sink->direct = &handler;
             current.emplace(std::move(*result.scanner));
@@ -204,20 +205,31 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 held_ -= result.held;
-                // Freed here, memory of another thread would cost a lock of
-                // its own: the workers use small sinks again.
-                for (std::unique_ptr<WordSink>* sink : {&retired, &result.sink})
-                    if (*sink && (*sink)->capacity() <= most_spare_bytes && spare_sinks_.size() < always_ahead_)
-                        spare_sinks_.push_back(std::move(*sink));
+                // Memory of other threads costs this thread a lock of its
+                // own to free: the workers use small sinks again and free
+                // the small ones left over. Large ones, which hold many
+                // words, are freed here at once.
+                for (std::unique_ptr<WordSink>* sink : {&previous_sink, &result.sink}) {
+                    if (!*sink || (*sink)->capacity() > most_spare_bytes) continue;
+                    if (spare_sinks_.size() < always_ahead_) spare_sinks_.push_back(std::move(*sink));
+                    else retired_.push_back(std::move(*sink));
+                }
                 result = ChunkResult();
                 consumed_ = k + 1;
                 // Waking a worker costs a system call: the waiting ones are
-                // woken together once there is room for several chunks.
-                wake = idle_workers_ > 0 && has_room(always_ahead_ / 2);
+                // woken together once there is room for several chunks, or
+                // many sinks to free.
+                wake = idle_workers_ > 0 && ((next_ < chunks_ && has_room(always_ahead_ / 2)) ||
+                                             retired_.size() >= most_retired);
             }
             if (wake) room_.notify_all();
             between_chunks();
         }
+        {
+            std::lock_guard lock(mutex_);
+            handed_on_all_ = true;
+        }
+        room_.notify_all();
     }
 
 private:
@@ -254,6 +266,7 @@ private:
             std::size_t k = 0;
             bool scan = false;
             std::unique_ptr<WordSink> sink; // a used one, when there is one
+            std::vector<std::unique_ptr<WordSink>> unused;
             {
                 std::unique_lock lock(mutex_);
                 for (;;) {
@@ -274,13 +287,19 @@ private:
                         }
                         break;
                     }
-                    if (next_ >= chunks_ && waiting_notes_ == 0) return;
+                    if (!retired_.empty()) {
+                        unused.swap(retired_);
+                        break;
+                    }
+                    // Until the calling thread is done, there may be sinks to free.
+                    if (next_ >= chunks_ && waiting_notes_ == 0 && handed_on_all_) return;
                     ++idle_workers_;
                     if (waiting_notes_ > 0) room_.wait_for(lock, std::chrono::milliseconds(1)); // ready() gives no signal
                     else room_.wait(lock);
                     --idle_workers_;
                 }
             }
+            if (!unused.empty()) continue; // freed here, off the calling thread
             ChunkResult& result = results_[k % results_.size()];
             if (!scan) {
                 try {
@@ -414,6 +433,8 @@ private:
     std::size_t held_ = 0;             // bytes of words in ready results
     std::size_t waiting_notes_ = 0;    // ready results whose notes wait for ready()
     std::vector<std::unique_ptr<WordSink>> spare_sinks_; // handed on, to be used again
+    std::vector<std::unique_ptr<WordSink>> retired_;     // handed on, for a worker to free
+    bool handed_on_all_ = false;                         // run() is done
     std::atomic<bool> cancelled_ {false};
     std::vector<std::thread> workers_;
 };
