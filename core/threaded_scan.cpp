@@ -201,7 +201,7 @@ public:
             } else {
                 continue_over(chunk_begin, chunk_end);
             }
-            bool wake = false;
+            bool wake = false, wake_one = false;
             {
                 std::lock_guard lock(mutex_);
                 held_ -= result.held;
@@ -217,12 +217,13 @@ public:
                 result = ChunkResult();
                 consumed_ = k + 1;
                 // Waking a worker costs a system call: the waiting ones are
-                // woken together once there is room for several chunks, or
-                // many sinks to free.
-                wake = idle_workers_ > 0 && ((next_ < chunks_ && has_room(always_ahead_ / 2)) ||
-                                             retired_.size() >= most_retired);
+                // woken together once there is room for several chunks, and
+                // one of them once there are many sinks to free.
+                wake = idle_workers_ > 0 && next_ < chunks_ && has_room(always_ahead_ / 2);
+                wake_one = idle_workers_ > 0 && retired_.size() >= most_retired;
             }
             if (wake) room_.notify_all();
+            else if (wake_one) room_.notify_one();
             between_chunks();
         }
         {
@@ -247,7 +248,7 @@ private:
                     result.notes = Notes::done;
                     --waiting_notes_;
                 } else if (idle_workers_ > 0) {
-                    room_.notify_all(); // they look at ready() only now and then
+                    room_.notify_one(); // they look at ready() only now and then
                 }
             }
             if (result.ready && result.notes == Notes::done) return;
