@@ -282,15 +282,21 @@ ScanThreads threads_of(unsigned count, std::size_t chunk)
     return threads;
 }
 
+// Reads a stream in memory, which outlives the reader.
+StreamReader reader_of(const std::vector<unsigned char>& stream)
+{
+    return [&stream](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
+    };
+}
+
 // The threaded scan of a stream in memory, with small chunks so every chunk
 // edge lands everywhere.
 Words scan_in_threads(const std::vector<unsigned char>& stream, unsigned char lowest, std::size_t chunk,
                       unsigned threads)
 {
     Words words;
-    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
-    };
+    const StreamReader read = reader_of(stream);
     const ScanParameters parameters {10000, lowest};
     EXPECT_TRUE(scan_threaded(read, 0, stream.size(), parameters,
                               [&](std::string_view word) { words.emplace_back(word); }, [] {},
@@ -344,9 +350,7 @@ TEST(ThreadedScan, FailuresComeInOrder)
     for (int i = 0; i < 3000; ++i) text += utf16("Word" + std::to_string(i)) + std::string(nul_unit);
     text += utf16(std::string(40000, 'a')) + std::string(nul_unit) + utf16("After") + std::string(nul_unit);
     const std::vector<unsigned char> stream = bytes_of(text);
-    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
-    };
+    const StreamReader read = reader_of(stream);
     Words words;
     auto collect = [&](std::string_view word) { words.emplace_back(word); };
     EXPECT_THROW(scan_threaded(read, 0, stream.size(), {10000, 32}, collect, [] {}, threads_of(4, 1024)), Failure);
@@ -373,9 +377,7 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
     std::mt19937 random(17);
     const std::vector<unsigned char> stream = string_table_image(random, 400000);
     const Words expected = reference::scan(stream.data(), stream.size(), 32);
-    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
-    };
+    const StreamReader read = reader_of(stream);
     auto note_of = [](std::string_view word) { return std::uint64_t {word.size()} * 1000 + static_cast<unsigned char>(word[0]); };
     struct Case {
         int ready_after_ms; // -1: ready from the start
@@ -428,9 +430,7 @@ TEST(ThreadedScan, NotedChunksAreTakenWholeAndInOrder)
     std::mt19937 random(19);
     const std::vector<unsigned char> stream = string_table_image(random, 400000);
     const Words expected = reference::scan(stream.data(), stream.size(), 32);
-    const StreamReader read = [&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
-    };
+    const StreamReader read = reader_of(stream);
     // A chunk whose work fails is handed on word by word, without notes.
     std::map<int, std::size_t> one_by_one_without_failures;
     for (bool failing : {false, true}) {
