@@ -107,11 +107,17 @@ void Console::tab(int column)
 
 void Console::print_line_at(int row, std::string_view item)
 {
+    // (Any control byte keeps it from being held, not only TAB, CR and LF.)
+    print_line_at(row, item, !has_byte_below(item, ' '));
+}
+
+void Console::print_printable_line_at(int row, std::string_view item) { print_line_at(row, item, true); }
+
+void Console::print_line_at(int row, std::string_view item, bool printable)
+{
     // Held only where the line can neither wrap nor scroll, so the last one
     // leaves the screen as every one of them in turn would.
-    // (Any control byte keeps it from being held, not only TAB, CR and LF.)
-    const bool holdable =
-        row >= 1 && row < Screen::text_rows && item.size() < Screen::columns && !has_byte_below(item, ' ');
+    const bool holdable = printable && row >= 1 && row < Screen::text_rows && item.size() < Screen::columns;
     if (held_row_ != 0 && (!holdable || row != held_row_ || item.size() < held_line_.size())) put_held_line();
     if (!holdable) {
         locate(row, 1);

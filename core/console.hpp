@@ -40,6 +40,8 @@ public:
     // the screen is shown or printed on again (a redirected output still
     // gets every one of them).
     void print_line_at(int row, std::string_view item);
+    // The same for an item known to hold no byte below a blank.
+    void print_printable_line_at(int row, std::string_view item);
     void tab(int column);
 
     // Shows what is pending if a frame's time has passed since the last one:
@@ -61,6 +63,7 @@ public:
 
 private:
     void changed();
+    void print_line_at(int row, std::string_view item, bool printable);
     void put_held_line();
     void draw();
     bool transcribes() const { return output_ == Output::redirected || output_ == Output::plain; }

@@ -69,7 +69,7 @@ void show_progress(Console& console, std::uint64_t counter)
     if (!counted)
         line.assign(messages::progress_before).append(format_number(counter)).append(messages::progress_after);
     shown = counter;
-    console.print_line_at(progress_row, line);
+    console.print_printable_line_at(progress_row, line); // the texts and the number hold no control byte
 }
 
 void show_totals(Console& console, const messages::ToolTexts& texts, std::uint64_t counter)

@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t piece_size = 256 * 1024;
 constexpr unsigned most_threads = 8;
 constexpr std::size_t most_chunks_ahead = 4096; // with ahead_bytes: 1 GiB of input in chunks of 256 KiB
-constexpr std::size_t most_lead = 4096;         // bytes before a restart point a worker keeps for the calling thread
+constexpr std::size_t most_lead = 64 * 1024;    // bytes before a restart point a worker keeps for the calling thread
 constexpr std::size_t most_spare_bytes = 64 * 1024; // the memory of a sink kept to be used again
 constexpr std::size_t most_retired = 16;            // small sinks left for the workers to free
 
