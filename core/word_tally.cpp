@@ -17,8 +17,9 @@ std::uint64_t identity(std::uint64_t entry) { return entry & ~std::uint64_t {3};
 constexpr std::size_t large_page = std::size_t {2} << 20;
 } // namespace
 
-WordTally::WordTally()
+WordTally::WordTally() : sketches_(std::make_unique<std::array<Sketch, 2>>())
 {
+    for (Sketch& sketch : *sketches_) sketch.fill(0);
     // Fresh memory from calloc is the system's zero pages, not written over;
     // the slack lets the table start at a large page, which saves the
     // translation misses of random places in 4 MiB.
@@ -54,19 +55,15 @@ void WordTally::add(Batch& batch)
     const std::vector<std::uint64_t>& entries = batch.entries_;
     constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < ahead && i < entries.size(); ++i) prefetch(entries[i]);
-    {
-        std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (i + ahead < entries.size()) prefetch(entries[i + ahead]);
-            insert(entries[i]);
-        }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + ahead < entries.size()) prefetch(entries[i + ahead]);
+        insert(entries[i]);
     }
     batch.entries_.clear();
 }
 
 void WordTally::take_pending()
 {
-    std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < pending_count_; ++i) insert(pending_[i]);
     pending_count_ = 0;
 }
@@ -74,38 +71,33 @@ void WordTally::take_pending()
 bool WordTally::exact()
 {
     take_pending();
-    std::lock_guard lock(mutex_);
-    return !sketches_;
+    return used_.load() <= exact_limit;
 }
 
 void WordTally::insert(std::uint64_t entry)
 {
-    if (sketches_) {
-        note((*sketches_)[(entry >> 1) & 1], entry);
+    Sketch& sketch = (*sketches_)[(entry >> 1) & 1];
+    if (used_.load(std::memory_order_relaxed) > exact_limit) { // estimates from here on
+        note(sketch, entry);
         return;
     }
     constexpr std::size_t mask = table_size - 1;
-    std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;
-    for (; table_[slot] != 0; slot = (slot + 1) & mask)
-        if (identity(table_[slot]) == identity(entry)) return; // seen before: its kind is the first one's
-    if (used_ + 1 > exact_limit) {
-        switch_to_estimates();
-        note((*sketches_)[(entry >> 1) & 1], entry);
+    // At most exact_limit entries and a few more (one a thread at the
+    // moment the count is over) ever claim a slot: the table never fills.
+    for (std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;; slot = (slot + 1) & mask) {
+        std::atomic_ref<std::uint64_t> cell(table_[slot]);
+        std::uint64_t seen = cell.load(std::memory_order_relaxed);
+        if (seen == 0 && cell.compare_exchange_strong(seen, entry, std::memory_order_relaxed)) break;
+        if (identity(seen) == identity(entry)) return; // seen before: its kind is the first one's
+    }
+    note(sketch, entry); // a new word, with the kind it first came with
+    const std::size_t before = used_.fetch_add(1, std::memory_order_relaxed);
+    if (before >= exact_limit) {
+        // No longer read, but still fetched ahead by other threads' adds.
+        if (before == exact_limit) platform::release_pages(table_, table_size * sizeof(std::uint64_t));
         return;
     }
-    table_[slot] = entry;
-    ++used_;
-    ++counts_[(entry >> 1) & 1];
-}
-
-void WordTally::switch_to_estimates()
-{
-    sketches_ = std::make_unique<std::array<Sketch, 2>>();
-    for (Sketch& sketch : *sketches_) sketch.fill(0);
-    for (std::size_t slot = 0; slot < table_size; ++slot)
-        if (table_[slot] != 0) note((*sketches_)[(table_[slot] >> 1) & 1], table_[slot]);
-    // No longer read, but still fetched ahead by other threads' adds.
-    platform::release_pages(table_, table_size * sizeof(std::uint64_t));
+    counts_[(entry >> 1) & 1].fetch_add(1, std::memory_order_relaxed);
 }
 
 void WordTally::note(Sketch& sketch, std::uint64_t hash)
@@ -114,7 +106,10 @@ void WordTally::note(Sketch& sketch, std::uint64_t hash)
     const std::size_t index = static_cast<std::size_t>(hash >> (64 - register_bits));
     const std::uint64_t rest = (hash << register_bits) | (std::uint64_t {1} << (register_bits + 1));
     const auto rank = static_cast<std::uint8_t>(std::countl_zero(rest) + 1);
-    sketch[index] = std::max(sketch[index], rank);
+    std::atomic_ref<std::uint8_t> cell(sketch[index]);
+    std::uint8_t known = cell.load(std::memory_order_relaxed);
+    while (known < rank && !cell.compare_exchange_weak(known, rank, std::memory_order_relaxed)) {
+    }
 }
 
 std::uint64_t WordTally::estimate(const Sketch& sketch)
@@ -133,9 +128,7 @@ std::uint64_t WordTally::estimate(const Sketch& sketch)
 
 std::uint64_t WordTally::different()
 {
-    take_pending();
-    std::lock_guard lock(mutex_);
-    if (!sketches_) return used_;
+    if (exact()) return used_.load();
     Sketch both;
     for (std::size_t i = 0; i < both.size(); ++i) both[i] = std::max((*sketches_)[0][i], (*sketches_)[1][i]);
     return estimate(both);
@@ -143,9 +136,7 @@ std::uint64_t WordTally::different()
 
 std::uint64_t WordTally::different(int kind)
 {
-    take_pending();
-    std::lock_guard lock(mutex_);
-    if (!sketches_) return counts_[kind];
+    if (exact()) return counts_[kind].load();
     return estimate((*sketches_)[static_cast<std::size_t>(kind)]);
 }
 

@@ -6,10 +6,10 @@
 // hash of each), beyond that they are estimated to within about 1 %.
 // Words may come from several threads at once.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +52,8 @@ private:
 
     static std::uint64_t entry_of(std::string_view word, int kind);
     void prefetch(std::uint64_t entry) const;
-    void insert(std::uint64_t entry); // with mutex_ held
+    void insert(std::uint64_t entry); // from any thread
     void take_pending();
-    void switch_to_estimates();
     static void note(Sketch& sketch, std::uint64_t hash);
     static std::uint64_t estimate(const Sketch& sketch);
 
@@ -68,10 +67,13 @@ private:
     std::unique_ptr<void, Free> memory_;
     std::uint64_t* table_ = nullptr; // hash | kind, 0 for empty; at a large-page boundary in memory_
 
-    std::mutex mutex_; // for all below
-    std::size_t used_ = 0;
-    std::uint64_t counts_[2] = {0, 0};
-    std::unique_ptr<std::array<Sketch, 2>> sketches_; // once counting exactly is over
+    // Threads take words in at once, without a lock: slots are claimed
+    // by compare-and-swap, and every new word also goes into the estimates
+    // (every word, once the exact count is over), so they are whole
+    // whenever it is.
+    std::atomic<std::size_t> used_ {0};
+    std::atomic<std::uint64_t> counts_[2] = {0, 0};
+    std::unique_ptr<std::array<Sketch, 2>> sketches_;
     // The calling thread's entries added and not yet taken.
     std::array<std::uint64_t, 8> pending_ {};
     std::size_t pending_count_ = 0;
