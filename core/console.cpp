@@ -113,6 +113,31 @@ void Console::print_line_at(int row, std::string_view item)
 
 void Console::print_printable_line_at(int row, std::string_view item) { print_line_at(row, item, true); }
 
+void Console::print_printable_lines_at(int row, std::string_view lines)
+{
+    if (lines.size() < 2) return;
+    const std::string_view first = lines.substr(0, lines.find("\r\n"));
+    const std::size_t start = lines.rfind("\r\n", lines.size() - 3);
+    const std::string_view last =
+        start == std::string_view::npos ? first : lines.substr(start + 2, lines.size() - 4 - start);
+    if (!(row >= 1 && row < Screen::text_rows && last.size() < Screen::columns)) {
+        // Not held: each goes onto the screen in turn.
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = lines.find("\r\n", at);
+            print_line_at(row, lines.substr(at, end - at), true);
+            at = end + 2;
+        }
+        return;
+    }
+    // As print_line_at() one after the other: none puts the one before on
+    // the screen, as none is shorter; the transcript gets them all.
+    if (held_row_ != 0 && (row != held_row_ || first.size() < held_line_.size())) put_held_line();
+    if (screen_.keeps_transcript()) screen_.transcript().append(lines);
+    held_line_.assign(last);
+    held_row_ = row;
+    pending_ = true;
+}
+
 void Console::print_line_at(int row, std::string_view item, bool printable)
 {
     // Held only where the line can neither wrap nor scroll, so the last one

@@ -42,6 +42,9 @@ public:
     void print_line_at(int row, std::string_view item);
     // The same for an item known to hold no byte below a blank.
     void print_printable_line_at(int row, std::string_view item);
+    // print_printable_line_at() for each of a run of items, each followed
+    // by CR LF in lines, none shorter than the one before: at once.
+    void print_printable_lines_at(int row, std::string_view lines);
     void tab(int column);
 
     // Shows what is pending if a frame's time has passed since the last one:

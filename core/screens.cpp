@@ -56,11 +56,13 @@ void show_search_start(Console& console, const messages::ToolTexts& texts)
     console.present(); // shown before the scan, which may take long
 }
 
-void show_progress(Console& console, std::uint64_t counter)
+namespace {
+// The progress line of a counter. Printed once a word: as one item, which
+// from column 1 fits just as the text, the number and the text do one after
+// the other. The number is counted up in place when it can be. The texts
+// and the number hold no control byte.
+const std::string& progress_line(std::uint64_t counter)
 {
-    // Printed once a word: as one item, which from column 1 fits just as the
-    // text, the number and the text do one after the other. The number is
-    // counted up in place when it can be.
     static std::string line;
     static std::uint64_t shown = 0;
     const bool counted = !line.empty() && counter == shown + 1 &&
@@ -69,7 +71,21 @@ void show_progress(Console& console, std::uint64_t counter)
     if (!counted)
         line.assign(messages::progress_before).append(format_number(counter)).append(messages::progress_after);
     shown = counter;
-    console.print_printable_line_at(progress_row, line); // the texts and the number hold no control byte
+    return line;
+}
+} // namespace
+
+void show_progress(Console& console, std::uint64_t counter)
+{
+    console.print_printable_line_at(progress_row, progress_line(counter));
+}
+
+void show_progress(Console& console, std::uint64_t counter, std::uint64_t count)
+{
+    static std::string lines;
+    lines.clear();
+    for (std::uint64_t i = 1; i <= count; ++i) lines.append(progress_line(counter + i)).append("\r\n");
+    console.print_printable_lines_at(progress_row, lines);
 }
 
 void show_totals(Console& console, const messages::ToolTexts& texts, std::uint64_t counter)

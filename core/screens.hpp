@@ -19,6 +19,8 @@ void show_reading(Console& console, std::string_view input_name);
 void show_search_start(Console& console, const messages::ToolTexts& texts);
 // Overwrites the progress line on row 14 in place; the cursor is left on row 15.
 void show_progress(Console& console, std::uint64_t counter);
+// The same for each counter after `counter` up to counter + count, at once.
+void show_progress(Console& console, std::uint64_t counter, std::uint64_t count);
 // The total and done lines.
 void show_totals(Console& console, const messages::ToolTexts& texts, std::uint64_t counter);
 void show_failure(Console& console);

@@ -15,7 +15,8 @@ std::uint64_t scan_words(Console& console, const ScanParameters& parameters, con
     if (ahead.take_noted)
         threads.take_noted = [&](const FoundWords& words) {
             ahead.take_noted(words);
-            for (std::size_t i = 0; i < words.size(); ++i) show_progress(console, ++counter);
+            show_progress(console, counter, words.size());
+            counter += words.size();
         };
     scan_file(
         input.file, input.length, parameters,

@@ -65,5 +65,37 @@ TEST(Console, RepeatedLinesLeaveTheScreenOfEveryLineInTurn)
     }
 }
 
+// A run of lines printed at once leaves the screen that printing them one
+// by one leaves: after a longer line, on a row that scrolls, alone.
+TEST(Console, RunsOfLinesAtOnceAsOneByOne)
+{
+    struct Run {
+        int row;
+        std::vector<std::string> items;
+    };
+    const std::vector<Run> runs {{14, {" 998 found", " 999 found", " 1000 found"}},
+                                 {14, {" 1 found", " 2 found"}}, // shorter than the one held
+                                 {14, {" 3 found"}},
+                                 {24, {"bottom 1", "bottom 22"}}, // scrolls each time
+                                 {14, {" 4 found", " 5 found"}}};
+    for (std::size_t stop = 1; stop <= runs.size(); ++stop) {
+        Console at_once(Console::Output::cells, Charset::ascii), one_by_one(Console::Output::cells, Charset::ascii);
+        for (std::size_t i = 0; i < stop; ++i) {
+            std::string lines;
+            for (const std::string& item : runs[i].items) {
+                lines.append(item).append("\r\n");
+                one_by_one.print_line_at(runs[i].row, item);
+            }
+            at_once.print_printable_lines_at(runs[i].row, lines);
+        }
+        for (Console* console : {&at_once, &one_by_one}) console->print("more");
+        for (int r = 1; r <= Screen::rows; ++r)
+            for (int c = 1; c <= Screen::columns; ++c)
+                ASSERT_EQ(at_once.screen().cell(r, c), one_by_one.screen().cell(r, c)) << stop << " runs, at " << r << "," << c;
+        EXPECT_EQ(at_once.screen().row(), one_by_one.screen().row()) << stop;
+        EXPECT_EQ(at_once.screen().column(), one_by_one.screen().column()) << stop;
+    }
+}
+
 } // namespace
 } // namespace rune
