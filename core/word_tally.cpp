@@ -4,6 +4,7 @@
 #include "core/word_bytes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -53,18 +54,14 @@ void WordTally::add(std::string_view word, int kind)
 void WordTally::add(Batch& batch)
 {
     const std::vector<std::uint64_t>& entries = batch.entries_;
-    constexpr std::size_t ahead = 16;
-    for (std::size_t i = 0; i < ahead && i < entries.size(); ++i) prefetch(entries[i]);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i + ahead < entries.size()) prefetch(entries[i + ahead]);
-        insert(entries[i]);
-    }
+    for (std::size_t at = 0; at < entries.size(); at += most_at_once)
+        take(entries.data() + at, std::min(most_at_once, entries.size() - at));
     batch.entries_.clear();
 }
 
 void WordTally::take_pending()
 {
-    for (std::size_t i = 0; i < pending_count_; ++i) insert(pending_[i]);
+    take(pending_.data(), pending_count_);
     pending_count_ = 0;
 }
 
@@ -74,30 +71,59 @@ bool WordTally::exact()
     return used_.load() <= exact_limit;
 }
 
-void WordTally::insert(std::uint64_t entry)
+bool WordTally::claim(std::uint64_t entry)
 {
-    Sketch& sketch = (*sketches_)[(entry >> 1) & 1];
-    if (used_.load(std::memory_order_relaxed) > exact_limit) { // estimates from here on
-        note(sketch, entry);
-        return;
-    }
     constexpr std::size_t mask = table_size - 1;
-    // At most exact_limit entries and a few more (one a thread at the
-    // moment the count is over) ever claim a slot: the table never fills.
     for (std::size_t slot = static_cast<std::size_t>(entry >> 40) & mask;; slot = (slot + 1) & mask) {
         std::atomic_ref<std::uint64_t> cell(table_[slot]);
         std::uint64_t seen = cell.load(std::memory_order_relaxed);
-        if (seen == 0 && cell.compare_exchange_strong(seen, entry, std::memory_order_relaxed)) break;
-        if (identity(seen) == identity(entry)) return; // seen before: its kind is the first one's
+        if (seen == 0 && cell.compare_exchange_strong(seen, entry)) return true;
+        if (identity(seen) == identity(entry)) return false; // seen before: its kind is the first one's
     }
-    note(sketch, entry); // a new word, with the kind it first came with
-    const std::size_t before = used_.fetch_add(1, std::memory_order_relaxed);
-    if (before >= exact_limit) {
-        // No longer read, but still fetched ahead by other threads' adds.
-        if (before == exact_limit) platform::release_pages(table_, table_size * sizeof(std::uint64_t));
-        return;
+}
+
+void WordTally::take(const std::uint64_t* entries, std::size_t count)
+{
+    // New words are counted here and added to the shared counts once, for
+    // the whole batch. Once the exact count is over, words go into the
+    // estimates only, and no more slots are claimed: at most exact_limit
+    // and most_at_once for each thread ever are, so the table never fills.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t i = 0; i < ahead && i < count; ++i) prefetch(entries[i]);
+    std::size_t fresh = 0;
+    std::uint64_t fresh_of[2] = {0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count) prefetch(entries[i + ahead]);
+        const std::uint64_t entry = entries[i];
+        Sketch& sketch = (*sketches_)[(entry >> 1) & 1];
+        if (over_.load()) {
+            note(sketch, entry);
+            continue;
+        }
+        if (!claim(entry)) continue;
+        ++fresh;
+        ++fresh_of[(entry >> 1) & 1];
+        // Claimed after the estimates were made from the table: noted here.
+        if (over_.load()) note(sketch, entry);
     }
-    counts_[(entry >> 1) & 1].fetch_add(1, std::memory_order_relaxed);
+    if (fresh == 0) return;
+    counts_[0].fetch_add(fresh_of[0], std::memory_order_relaxed);
+    counts_[1].fetch_add(fresh_of[1], std::memory_order_relaxed);
+    const std::size_t before = used_.fetch_add(fresh);
+    if (before <= exact_limit && before + fresh > exact_limit) switch_to_estimates();
+}
+
+void WordTally::switch_to_estimates()
+{
+    // Every word claimed before over_ is set is in the table here; every
+    // one claimed after is noted by the thread that claimed it.
+    over_.store(true);
+    for (std::size_t slot = 0; slot < table_size; ++slot) {
+        const std::uint64_t entry = std::atomic_ref<std::uint64_t>(table_[slot]).load();
+        if (entry != 0) note((*sketches_)[(entry >> 1) & 1], entry);
+    }
+    // No longer read, but still fetched ahead by other threads' adds.
+    platform::release_pages(table_, table_size * sizeof(std::uint64_t));
 }
 
 void WordTally::note(Sketch& sketch, std::uint64_t hash)

@@ -50,9 +50,13 @@ private:
     static constexpr int register_bits = 14;
     using Sketch = std::array<std::uint8_t, std::size_t {1} << register_bits>;
 
+    static constexpr std::size_t most_at_once = 4096; // entries taken in together
     static std::uint64_t entry_of(std::string_view word, int kind);
     void prefetch(std::uint64_t entry) const;
-    void insert(std::uint64_t entry); // from any thread
+    // From any thread: at most most_at_once entries.
+    void take(const std::uint64_t* entries, std::size_t count);
+    bool claim(std::uint64_t entry); // true for a new word
+    void switch_to_estimates();
     void take_pending();
     static void note(Sketch& sketch, std::uint64_t hash);
     static std::uint64_t estimate(const Sketch& sketch);
@@ -67,12 +71,12 @@ private:
     std::unique_ptr<void, Free> memory_;
     std::uint64_t* table_ = nullptr; // hash | kind, 0 for empty; at a large-page boundary in memory_
 
-    // Threads take words in at once, without a lock: slots are claimed
-    // by compare-and-swap, and every new word also goes into the estimates
-    // (every word, once the exact count is over), so they are whole
-    // whenever it is.
+    // Threads take words in at once, without a lock: slots are claimed by
+    // compare-and-swap. The estimates are made from the table once the
+    // exact count is over, and take every word from then on.
     std::atomic<std::size_t> used_ {0};
     std::atomic<std::uint64_t> counts_[2] = {0, 0};
+    std::atomic<bool> over_ {false};
     std::unique_ptr<std::array<Sketch, 2>> sketches_;
     // The calling thread's entries added and not yet taken.
     std::array<std::uint64_t, 8> pending_ {};
