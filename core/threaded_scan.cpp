@@ -18,7 +18,7 @@ namespace rune {
 
 namespace {
 
-constexpr std::size_t piece_size = 256 * 1024;
+constexpr std::size_t piece_size = 128 * 1024;
 constexpr unsigned most_threads = 8;
 constexpr std::size_t most_chunks_ahead = 4096; // with ahead_bytes: 1 GiB of input in chunks of 256 KiB
 constexpr std::size_t most_lead = 64 * 1024;    // bytes before a restart point a worker keeps for the calling thread
@@ -310,6 +310,10 @@ private:
                 }
                 {
                     std::lock_guard lock(mutex_);
+                    // What was made of the words is held too.
+                    const std::size_t held = result.sink->bytes();
+                    held_ = held_ - result.held + held;
+                    result.held = held;
                     result.notes = Notes::done;
                 }
                 ready_.notify_one();
