@@ -113,6 +113,31 @@ TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
     }
 }
 
+// The same where several threads scan and the workers make the pairs.
+TEST_F(Faults, DiskFullWithThreadsKeepsCompletePairs)
+{
+    auto image = testing::filler_image(12 << 20);
+    for (std::size_t offset = 12000, i = 0; offset + 100 < image.size(); offset += 1000, ++i)
+        put_utf16(image, offset, "Word" + std::to_string(100000 + i) + '\0');
+    write_file(at("big.exe"), image);
+    write_file(at("DICTION.TXT"), header("OLD.EXE") + testing::line("Other") + testing::line("Else"));
+    for (const std::string& program : {runescan, runemap}) {
+        RunOptions options;
+        options.file_size_limit = 100000;
+        options.output = RunOptions::Output::pipe;
+        options.environment.push_back("RUNE_THREADS=4");
+        const auto result = run(program, {"big.exe", "out.dic"}, options);
+        EXPECT_EQ(result.status, 1) << program;
+        EXPECT_TRUE(ends_with(result.output, failure_lines())) << program;
+        const std::string dictionary = read_file(at("OUT.DIC"));
+        EXPECT_EQ(dictionary.rfind(header("BIG.EXE"), 0), 0u) << program;
+        EXPECT_LE(dictionary.size(), 100000u) << program;
+        EXPECT_GT(dictionary.size(), 99900u) << program;
+        checked_pairs(dictionary);
+        EXPECT_NE(result.errors.find(": cannot write OUT.DIC: File too large\n"), std::string::npos) << result.errors;
+    }
+}
+
 #endif
 
 TEST_F(Faults, ANameTheFileSystemRefuses)
