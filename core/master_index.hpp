@@ -28,7 +28,7 @@ public:
     // The same for an open file of about that size, read and indexed by up
     // to `threads` threads at once, in parts of at least smallest_part bytes.
     MasterIndex(const platform::File& file, std::uint64_t expected_size, const std::atomic<bool>* cancelled,
-                unsigned threads, std::uint64_t smallest_part = std::uint64_t {1} << 20);
+                unsigned threads, std::uint64_t smallest_part = std::uint64_t {1} << 17);
 
     // The translation for a word, empty when no entry matched (always so
     // for a word that no found word can be: shorter than four characters,
