@@ -66,11 +66,7 @@ struct WordSink : FoundWords {
         words.append(word);
         ends.push_back(static_cast<std::uint32_t>(words.size()));
     }
-    std::size_t bytes() const
-    {
-        return words.size() + output.size() + lead.size() +
-               (ends.size() + output_ends.size()) * sizeof(ends[0]) + notes.size() * sizeof(notes[0]);
-    }
+    // The memory it holds, which counts against what the workers may hold.
     std::size_t capacity() const
     {
         return words.capacity() + output.capacity() + lead.capacity() +
@@ -272,6 +268,11 @@ private:
                 std::unique_lock lock(mutex_);
                 for (;;) {
                     if (cancelled_) return;
+                    // Sinks to free do not pile up while the workers are busy.
+                    if (retired_.size() >= most_retired) {
+                        unused.swap(retired_);
+                        break;
+                    }
                     // Notes first, once they can be made: the calling thread waits for them.
                     if (waiting_notes_ > 0 && ready_to_note_()) {
                         k = oldest_waiting();
@@ -311,7 +312,7 @@ private:
                 {
                     std::lock_guard lock(mutex_);
                     // What was made of the words is held too.
-                    const std::size_t held = result.sink->bytes();
+                    const std::size_t held = result.sink->capacity();
                     held_ = held_ - result.held + held;
                     result.held = held;
                     result.notes = Notes::done;
@@ -332,7 +333,7 @@ private:
             }
             {
                 std::lock_guard lock(mutex_);
-                result.held = result.sink ? result.sink->bytes() : 0;
+                result.held = result.sink ? result.sink->capacity() : 0;
                 held_ += result.held;
                 result.notes = noted ? Notes::done : Notes::waiting;
                 if (!noted) ++waiting_notes_;
