@@ -87,7 +87,8 @@ void WordTally::take(const std::uint64_t* entries, std::size_t count)
     // New words are counted here and added to the shared counts once, for
     // the whole batch. Once the exact count is over, words go into the
     // estimates only, and no more slots are claimed: at most exact_limit
-    // and most_at_once for each thread ever are, so the table never fills.
+    // and most_at_once for each thread (at most 65 of them) ever are, so
+    // the table never fills.
     constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < ahead && i < count; ++i) prefetch(entries[i]);
     std::size_t fresh = 0;
@@ -96,7 +97,7 @@ void WordTally::take(const std::uint64_t* entries, std::size_t count)
         if (i + ahead < count) prefetch(entries[i + ahead]);
         const std::uint64_t entry = entries[i];
         Sketch& sketch = (*sketches_)[(entry >> 1) & 1];
-        if (over_.load()) {
+        if (over_.load() || used_.load(std::memory_order_relaxed) > exact_limit) {
             note(sketch, entry);
             continue;
         }

@@ -50,7 +50,7 @@ private:
     static constexpr int register_bits = 14;
     using Sketch = std::array<std::uint8_t, std::size_t {1} << register_bits>;
 
-    static constexpr std::size_t most_at_once = 4096; // entries taken in together
+    static constexpr std::size_t most_at_once = 1024; // entries taken in together
     static std::uint64_t entry_of(std::string_view word, int kind);
     void prefetch(std::uint64_t entry) const;
     // From any thread: at most most_at_once entries.
