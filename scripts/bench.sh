@@ -8,7 +8,9 @@
 # - an executable of MIB / 4 MiB that is nearly all UTF-16 text (20 000
 #   strings a MiB): runescan against dd;
 # - runemap's peak memory with a master of 64 MiB of short lines.
-# Prints wall time, throughput and peak resident memory, then the ratios.
+# Prints wall time, throughput and peak resident memory, then the ratios;
+# fails when one thread and the default give different dictionaries or
+# output (runescan on both inputs, runemap with 2 000 000 lines).
 #   ./scripts/bench.sh [MIB]
 set -euo pipefail
 mib=${1:-512}
@@ -67,7 +69,10 @@ run read . dd if=bench.exe of=/dev/null bs=64k status=none
 run text-runescan . "$bin/finder/runescan" text.exe text.dic
 run text-runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" text.exe text1.dic
 run text-read . dd if=text.exe of=/dev/null bs=64k status=none
-cmp -s SCAN.DIC SCAN1.DIC && cmp -s TEXT.DIC TEXT1.DIC && cmp -s runescan.out runescan-1.out ||
+# runemap with one thread, once, untimed: the same dictionary and output.
+(cd m2m && RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map1.dic > "$data/runemap-1.out" 2>/dev/null)
+cmp -s SCAN.DIC SCAN1.DIC && cmp -s TEXT.DIC TEXT1.DIC && cmp -s runescan.out runescan-1.out &&
+  cmp -s m2m/MAP.DIC m2m/MAP1.DIC && cmp -s runemap-2m.out runemap-1.out ||
   { echo "bench: the dictionaries or the output differ between the thread counts" >&2; exit 1; }
 
 count_pairs() { echo $(( ($(grep -c $'\r' "$1") - 1) / 2 )); }
