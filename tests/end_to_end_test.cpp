@@ -248,46 +248,52 @@ TEST_F(EndToEnd, WindowsNamesLongerThanMaxPath)
 #endif
 
 // Large enough to be scanned by several threads: what the user sees is
-// the same with one thread and with four, and the words are all there.
+// the same with one thread and with four, and the words are all there;
+// also with words so dense (as in nearly all text) that the pair writer
+// makes the translator's pairs itself.
 TEST_F(EndToEnd, ThreadsChangeNothingTheToolsWrite)
 {
-    constexpr std::size_t size = 12 << 20, spacing = 1000;
-    auto image = testing::filler_image(size);
-    Words words;
-    std::string master = header("OLD.EXE");
-    std::vector<std::pair<std::string, std::string>> translated;
-    for (std::size_t offset = 12000, i = 0; offset + 100 < size; offset += spacing, ++i) {
-        std::string word = "Item";
-        for (std::size_t n = i % 4000; n > 0 || word.size() == 4; n /= 26) word += static_cast<char>('a' + n % 26);
-        put_utf16(image, offset + i % 2, word + std::string(1, '\0')); // odd offsets too
-        words.push_back(word);
-        const std::string translation = i % 4000 % 3 == 0 ? big5("項目") + word.substr(4) : i % 4000 % 3 == 1 ? "" : word;
-        if (i < 4000 && i % 3 != 2) master += line(word) + line(translation);
-        translated.emplace_back(word, translation.empty() ? word : translation);
-    }
-    write_file(at("big.exe"), image);
-    write_file(at("DICTION.TXT"), master);
-    for (const auto& [tool, program, expected] :
-         {std::tuple {Tool::finder, runescan, finder_pairs(words)}, std::tuple {Tool::translator, runemap, pairs(translated)}}) {
-        std::vector<testing::RunResult> results;
-        std::vector<std::string> dictionaries;
-        for (const char* threads : {"RUNE_THREADS=1", "RUNE_THREADS=4"}) {
-            testing::RunOptions options;
-            options.environment.push_back(threads);
-            results.push_back(run(program, {"big.exe", "big.dic"}, options));
-            dictionaries.push_back(read_file(at("BIG.DIC")));
+    constexpr std::size_t size = 12 << 20;
+    for (const std::size_t spacing : {1000, 60}) {
+        auto image = testing::filler_image(size);
+        Words words;
+        std::string master = header("OLD.EXE");
+        std::vector<std::pair<std::string, std::string>> translated;
+        for (std::size_t offset = 12000, i = 0; offset + 100 < size; offset += spacing, ++i) {
+            std::string word = "Item";
+            for (std::size_t n = i % 4000; n > 0 || word.size() == 4; n /= 26) word += static_cast<char>('a' + n % 26);
+            put_utf16(image, offset + i % 2, word + std::string(1, '\0')); // odd offsets too
+            words.push_back(word);
+            const std::string translation =
+                i % 4000 % 3 == 0 ? big5("項目") + word.substr(4) : i % 4000 % 3 == 1 ? "" : word;
+            if (i < 4000 && i % 3 != 2) master += line(word) + line(translation);
+            translated.emplace_back(word, translation.empty() ? word : translation);
         }
-        // Compared without printing megabytes when they differ.
-        EXPECT_EQ(results[0].status, 0);
-        EXPECT_TRUE(dictionaries[0] == header("BIG.EXE") + expected) << program;
-        EXPECT_TRUE(results[0].output == banner(tool) + (tool == Tool::translator ? master_line() : "") +
-                                             reading_line("BIG.EXE") + search_and_total(tool, words.size()))
-            << program;
-        EXPECT_EQ(results[1].status, results[0].status);
-        EXPECT_TRUE(dictionaries[1] == dictionaries[0]) << program;
-        EXPECT_TRUE(results[1].output == results[0].output) << program;
-        EXPECT_EQ(results[1].errors, results[0].errors);
-        EXPECT_NE(results[0].errors.find(", 4000 different words"), std::string::npos) << results[0].errors;
+        write_file(at("big.exe"), image);
+        write_file(at("DICTION.TXT"), master);
+        for (const auto& [tool, program, expected] : {std::tuple {Tool::finder, runescan, finder_pairs(words)},
+                                                      std::tuple {Tool::translator, runemap, pairs(translated)}}) {
+            std::vector<testing::RunResult> results;
+            std::vector<std::string> dictionaries;
+            for (const char* threads : {"RUNE_THREADS=1", "RUNE_THREADS=4"}) {
+                testing::RunOptions options;
+                options.environment.push_back(threads);
+                results.push_back(run(program, {"big.exe", "big.dic"}, options));
+                dictionaries.push_back(read_file(at("BIG.DIC")));
+            }
+            // Compared without printing megabytes when they differ.
+            const std::string label = program + " " + std::to_string(spacing);
+            EXPECT_EQ(results[0].status, 0) << label;
+            EXPECT_TRUE(dictionaries[0] == header("BIG.EXE") + expected) << label;
+            EXPECT_TRUE(results[0].output == banner(tool) + (tool == Tool::translator ? master_line() : "") +
+                                                 reading_line("BIG.EXE") + search_and_total(tool, words.size()))
+                << label;
+            EXPECT_EQ(results[1].status, results[0].status) << label;
+            EXPECT_TRUE(dictionaries[1] == dictionaries[0]) << label;
+            EXPECT_TRUE(results[1].output == results[0].output) << label;
+            EXPECT_EQ(results[1].errors, results[0].errors) << label;
+            EXPECT_NE(results[0].errors.find(", 4000 different words"), std::string::npos) << results[0].errors;
+        }
     }
 }
 

@@ -40,13 +40,19 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     ahead.ahead_bytes = (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size(), 1u << 30));
     ahead.preview = [&](std::string_view word, std::uint64_t note) { master.prefetch(word, note); };
     // The workers also count the words they noted and make their pairs;
-    // the pair writer does so for the others.
+    // the pair writer does so for the others. A chunk of many words (nearly
+    // all text) gets its pairs from the pair writer, which is busy with its
+    // progress lines anyway: held ahead, its pairs would take up to three
+    // times the memory of its words.
+    constexpr std::size_t most_words_paired_ahead = 1024;
     ahead.noted = [&](FoundWords& words) {
         WordTally::Batch batch;
+        const bool paired = words.size() <= most_words_paired_ahead;
         for (std::size_t i = 0; i < words.size(); ++i) {
             const std::string_view word = words.word(i);
             const std::string_view translation = master.translation(word, words.note(i));
             batch.add(word, translation.empty() ? untranslated : translated);
+            if (!paired) continue;
             DictionaryWriter::append_pair(words.output, word, translation.empty() ? word : translation);
             words.output_ends.push_back(static_cast<std::uint32_t>(words.output.size()));
             if (!translation.empty()) ++words.marked;
@@ -54,8 +60,16 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
         tally.add(batch);
     };
     ahead.take_noted = [&](const FoundWords& words) {
-        dictionary.write_pairs(words.output, words.output_ends);
-        translated_pairs += words.marked;
+        if (words.output_ends.size() == words.size()) {
+            dictionary.write_pairs(words.output, words.output_ends);
+            translated_pairs += words.marked;
+            return;
+        }
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string_view translation = master.translation(words.word(i), words.note(i));
+            dictionary.write_pair(words.word(i), translation.empty() ? words.word(i) : translation);
+            if (!translation.empty()) ++translated_pairs;
+        }
     };
     const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word, std::uint64_t note) {
         std::string_view translation;
