@@ -6,7 +6,7 @@
 #   runemap with a master of 200 000 and of 2 000 000 lines, GNU strings
 #   -el, and a plain sequential read (dd);
 # - an executable of MIB / 4 MiB that is nearly all UTF-16 text (20 000
-#   strings a MiB): runescan against dd;
+#   strings a MiB): runescan against dd, and runemap's peak memory on it;
 # - runemap's peak memory with a master of 64 MiB of short lines.
 # Prints wall time, throughput and peak resident memory, then the ratios;
 # fails when one thread and the default give different dictionaries or
@@ -33,6 +33,7 @@ for dir in . m200k m2m short; do
   ln -sf "$data/dll-$mib.exe" "$dir/bench.exe"
 done
 ln -sf "$data/text-$text_mib.exe" text.exe
+ln -sf "$data/text-$text_mib.exe" m200k/text.exe
 # Warm the page cache for every contender alike.
 cat "dll-$mib.exe" "text-$text_mib.exe" ./*/DICTION.TXT > /dev/null
 
@@ -69,6 +70,7 @@ run read . dd if=bench.exe of=/dev/null bs=64k status=none
 run text-runescan . "$bin/finder/runescan" text.exe text.dic
 run text-runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" text.exe text1.dic
 run text-read . dd if=text.exe of=/dev/null bs=64k status=none
+run text-runemap m200k "$bin/translator/runemap" text.exe text.dic
 # runemap with one thread, once, untimed: the same dictionary and output.
 (cd m2m && RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map1.dic > "$data/runemap-1.out" 2>/dev/null)
 cmp -s SCAN.DIC SCAN1.DIC && cmp -s TEXT.DIC TEXT1.DIC && cmp -s runescan.out runescan-1.out &&
@@ -82,7 +84,8 @@ echo "fastest of $repeats runs each; $(nproc) processor threads"
 echo "input: $bytes bytes ($mib MiB), $(count_pairs SCAN.DIC) words for runescan;" \
   "text input: $text_bytes bytes, $(count_pairs TEXT.DIC) words"
 printf '%-16s %10s %10s %10s\n' run seconds MiB/s "peak KiB"
-for name in runescan runescan-1 runemap-200k runemap-2m runemap-short strings read text-runescan text-runescan-1 text-read; do
+for name in runescan runescan-1 runemap-200k runemap-2m runemap-short strings read text-runescan text-runescan-1 text-read \
+  text-runemap; do
   size=$bytes
   [[ $name == text-* ]] && size=$text_bytes
   printf '%-16s %10s %10s %10s\n' "$name" "${seconds[$name]}" \
@@ -98,5 +101,6 @@ echo "strings / runescan:                           $(ratio "${seconds[strings]}
 echo "text: runescan / read:                        $(ratio "${seconds[text-runescan]}" "${seconds[text-read]}")"
 echo "text: runescan, 1 thread / read:              $(ratio "${seconds[text-runescan-1]}" "${seconds[text-read]}")"
 echo "peak KiB against the budget (16 MiB, + 3 x the master for runemap):"
-echo "  runescan ${memory[runescan]} of 16384; runemap: 200 000 lines ${memory[runemap-200k]} of $(budget m200k)," \
-  "2 000 000 lines ${memory[runemap-2m]} of $(budget m2m), short lines ${memory[runemap-short]} of $(budget short)"
+echo "  runescan ${memory[runescan]} of 16384, text ${memory[text-runescan]}; runemap: 200 000 lines" \
+  "${memory[runemap-200k]} of $(budget m200k), text ${memory[text-runemap]}; 2 000 000 lines ${memory[runemap-2m]}" \
+  "of $(budget m2m); short lines ${memory[runemap-short]} of $(budget short)"
