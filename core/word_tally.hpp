@@ -63,7 +63,8 @@ private:
 
     // The table has room for every word counted exactly, at half load, so
     // it never grows. Its pages are zero until a word lands on them, so a
-    // run of few words keeps little of it in memory.
+    // run of few words keeps little of it in memory (where large pages are
+    // given, a large page for each half it touches).
     static constexpr std::size_t table_size = exact_limit * 2;
     struct Free {
         void operator()(void* memory) const { std::free(memory); }
