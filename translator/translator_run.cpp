@@ -59,31 +59,32 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
         }
         tally.add(batch);
     };
+    // A noted word's pair is written at once: its lookup cannot fail. The
+    // worker counted the word.
+    auto write_noted_pair = [&](std::string_view word, std::uint64_t note) {
+        const std::string_view translation = master.translation(word, note);
+        dictionary.write_pair(word, translation.empty() ? word : translation);
+        if (!translation.empty()) ++translated_pairs;
+    };
     ahead.take_noted = [&](const FoundWords& words) {
         if (words.output_ends.size() == words.size()) {
             dictionary.write_pairs(words.output, words.output_ends);
             translated_pairs += words.marked;
             return;
         }
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            const std::string_view translation = master.translation(words.word(i), words.note(i));
-            dictionary.write_pair(words.word(i), translation.empty() ? words.word(i) : translation);
-            if (!translation.empty()) ++translated_pairs;
-        }
+        for (std::size_t i = 0; i < words.size(); ++i) write_noted_pair(words.word(i), words.note(i));
     };
     const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word, std::uint64_t note) {
-        std::string_view translation;
         if (note != 0) {
-            translation = master.translation(word, note);
-            dictionary.write_pair(word, translation.empty() ? word : translation);
-        } else {
-            // The word line goes first: a lookup that fails leaves it without its partner.
-            dictionary.write_line(word);
-            translation = master.translation(word, note);
-            dictionary.write_line(translation.empty() ? word : translation);
+            write_noted_pair(word, note);
+            return;
         }
+        // The word line goes first: a lookup that fails leaves it without its partner.
+        dictionary.write_line(word);
+        const std::string_view translation = master.translation(word, note);
+        dictionary.write_line(translation.empty() ? word : translation);
         if (!translation.empty()) ++translated_pairs;
-        if (note == 0) tally.add(word, translation.empty() ? untranslated : translated);
+        tally.add(word, translation.empty() ? untranslated : translated);
     }, ahead);
     dictionary.close();
     input.file.close();
