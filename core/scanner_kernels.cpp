@@ -64,10 +64,10 @@ inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm256_mov
 
 // For every start bit, the next mark (start or clear) after it: adding the
 // shifted starts to the non-mark bits carries each one over the non-marks to
-// the next mark. A carry from before the block lands on the first mark.
-std::uint64_t next_marks(std::uint64_t from, std::uint64_t non_marks, bool carry_in)
+// the next mark.
+std::uint64_t next_marks(std::uint64_t from, std::uint64_t non_marks)
 {
-    return non_marks + (from << 1) + (carry_in ? 1 : 0);
+    return non_marks + (from << 1);
 }
 
 // A clear (a non-zero byte followed by a non-zero byte) is always reached
@@ -77,42 +77,44 @@ std::uint64_t next_marks(std::uint64_t from, std::uint64_t non_marks, bool carry
 // and all that remains of the stretch is the wordlike flag. Returns a
 // position with an empty candidate from which the pair-by-pair scan must go
 // on: just after a clear, or where the skipping stopped.
-template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char),
-          bool (*all_zero)(const unsigned char*)>
+//
+// Each block of 64 positions is looked at on its own: its runs of four
+// starts, the starts before its first clear (which lengthen the chain it
+// comes in with) and those after its last clear (the chain it hands on). The
+// chain is all that passes from block to block, a sum and a choice, so the
+// processor need not wait for one block to finish before it starts the next.
+template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char)>
 inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char* data, std::size_t from,
                                                              std::size_t size, unsigned char lowest, bool& wordlike)
 {
     std::size_t i = from;
     std::size_t restart = from; // before the chain of starts that runs on at the block's start
     int chain = 0;              // starts since the last clear, 0 to 3
+    std::uint64_t letters = 0;
     while (i + 65 <= size) {
-        // Zero padding holds no start and no clear: nothing changes over it.
-        if (all_zero(data + i)) {
-            i += 64;
-            continue;
-        }
         const Classes masks = masks_of(data + i, lowest);
-        const std::uint64_t marks = masks.starts | masks.clears;
-        const std::uint64_t non_marks = ~marks;
-        // Starts whose previous one, two, three marks are starts too.
-        const std::uint64_t second = next_marks(masks.starts, non_marks, chain >= 1) & masks.starts;
-        const std::uint64_t third = next_marks(second, non_marks, chain >= 2) & masks.starts;
-        const std::uint64_t fourth = next_marks(third, non_marks, chain >= 3) & masks.starts;
-        if (fourth != 0) return chain == 0 ? i : restart;
-        if (masks.starts & masks.letters) wordlike = true;
-        if (marks != 0) {
-            const int last = 63 - std::countl_zero(marks);
-            const std::uint64_t bit = std::uint64_t {1} << last;
-            if (masks.clears & bit) {
-                chain = 0;
-            } else {
-                if (masks.clears != 0) restart = i + static_cast<std::size_t>(64 - std::countl_zero(masks.clears));
-                else if (chain == 0) restart = i;
-                chain = 1 + ((second & bit) ? 1 : 0) + ((third & bit) ? 1 : 0);
-            }
+        const std::uint64_t non_marks = ~(masks.starts | masks.clears);
+        // Starts whose previous one, two, three marks in the block are starts too.
+        const std::uint64_t second = next_marks(masks.starts, non_marks) & masks.starts;
+        const std::uint64_t third = next_marks(second, non_marks) & masks.starts;
+        const std::uint64_t fourth = next_marks(third, non_marks) & masks.starts;
+        // The starts before the first clear (starts and clears never share a
+        // bit), and after the last one.
+        const int lead = std::popcount(masks.starts & (masks.clears - 1));
+        const int last_clear = std::countl_zero(masks.clears | 1); // bit 0 stands in for none
+        const int tail = std::popcount(masks.starts & ~(~std::uint64_t {0} >> last_clear));
+        if (fourth != 0 || chain + lead >= 4) break;
+        letters |= masks.starts & masks.letters;
+        if (masks.clears != 0) {
+            restart = i + static_cast<std::size_t>(64 - last_clear);
+            chain = tail;
+        } else {
+            if (chain == 0) restart = i;
+            chain += lead;
         }
         i += 64;
     }
+    if (letters != 0) wordlike = true;
     return chain == 0 ? i : restart;
 }
 
@@ -120,7 +122,7 @@ inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t skip_quiet_avx2(const unsigned char* data, std::size_t from,
                                                             std::size_t size, unsigned char lowest, bool& wordlike)
 {
-    return skip_quiet<avx2::Classes, avx2::classify_block, avx2::all_zero>(data, from, size, lowest, wordlike);
+    return skip_quiet<avx2::Classes, avx2::classify_block>(data, from, size, lowest, wordlike);
 }
 #endif
 
@@ -166,7 +168,7 @@ std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, st
     if (avx2_present) return skip_quiet_avx2(data, from, size, lowest, wordlike);
 #endif
 #if defined(__SSE2__)
-    return skip_quiet<sse2::Classes, sse2::classify_block, sse2::all_zero>(data, from, size, lowest, wordlike);
+    return skip_quiet<sse2::Classes, sse2::classify_block>(data, from, size, lowest, wordlike);
 #else
     (void)data, (void)size, (void)lowest, (void)wordlike;
     return from;
