@@ -231,23 +231,19 @@ public:
 
 private:
     // Waits until the chunk is scanned and its notes are made. Notes that
-    // cannot be made yet are given up: the handler works them out itself
-    // (and waits for what they need), while the workers scan on. Once they
-    // can be made, the workers make them; the calling thread, which does
-    // everything else, does not.
+    // cannot be made yet wait for ready(), and so does this thread, seeing to
+    // the screen and a stop meanwhile: the handler, given words without
+    // notes, would only wait for the same thing, and words it worked on one
+    // by one would not come to it whole. Once the notes can be made the
+    // workers make them; the calling thread, which does everything else,
+    // does not.
     void wait_for(ChunkResult& result, const std::function<void()>& between_chunks)
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (result.ready && result.notes == Notes::waiting) {
-                if (!ready_to_note_()) {
-                    result.notes = Notes::done;
-                    --waiting_notes_;
-                } else if (idle_workers_ > 0) {
-                    room_.notify_one(); // they look at ready() only now and then
-                }
-            }
             if (result.ready && result.notes == Notes::done) return;
+            if (result.ready && result.notes == Notes::waiting && idle_workers_ > 0 && ready_to_note_())
+                room_.notify_one(); // they look at ready() only now and then
             if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
                 lock.unlock();
                 between_chunks(); // the screen and a stop signal, while a long chunk is scanned
@@ -343,11 +339,17 @@ private:
         }
     }
 
-    // Under the mutex: the first chunk whose notes wait (there is one).
-    std::size_t oldest_waiting() const
+    // Under the mutex: the first chunk whose notes wait (there is one). A
+    // scanned chunk whose notes do not wait never waits again, so the walk
+    // goes on from where the last one left such chunks behind: the workers
+    // may be far ahead of the calling thread.
+    std::size_t oldest_waiting()
     {
-        std::size_t k = consumed_;
-        while (!(results_[k % results_.size()].ready && results_[k % results_.size()].notes == Notes::waiting)) ++k;
+        auto slot = [&](std::size_t k) -> const ChunkResult& { return results_[k % results_.size()]; };
+        std::size_t k = std::max(consumed_, settled_);
+        while (slot(k).ready && slot(k).notes != Notes::waiting) ++k;
+        settled_ = k;
+        while (!(slot(k).ready && slot(k).notes == Notes::waiting)) ++k;
         return k;
     }
 
@@ -370,6 +372,12 @@ private:
                 if (i + 8 < count) fetch_for_note_(sink.word(i + 8), false);
             }
             sink.notes[i] = note_(sink.word(i));
+            // A word without a note (the work could not be done after all)
+            // leaves the whole chunk to the handler, so noted() never meets one.
+            if (sink.notes[i] == 0) {
+                sink.forget_notes();
+                return;
+            }
         }
         if (noted_) {
             noted_(sink);
@@ -438,6 +446,7 @@ private:
     std::size_t idle_workers_ = 0;     // waiting for a free slot
     std::size_t held_ = 0;             // bytes of words in ready results
     std::size_t waiting_notes_ = 0;    // ready results whose notes wait for ready()
+    std::size_t settled_ = 0;          // from consumed_ up to it, scanned chunks whose notes do not wait
     std::vector<std::unique_ptr<WordSink>> spare_sinks_; // handed on, to be used again
     std::vector<std::unique_ptr<WordSink>> retired_;     // handed on, for a worker to free
     bool handed_on_all_ = false;                         // run() is done

@@ -45,10 +45,11 @@ struct ScanThreads {
     NotedWordHandler preview;
     // Work on a word that does not depend on the words before it, done by
     // the worker that found it once ready() says it can be (until then the
-    // workers scan on and hold the words, and the calling thread gives up
-    // the notes of a chunk it reaches): its result, not 0, goes to the
-    // handler with the word. Words without a note come with 0, so the
-    // handler must be able to do the work itself. Both are called from
+    // workers scan on and hold the words, and the calling thread waits at
+    // the first chunk it reaches): its result goes to the handler with the
+    // word. A result of 0 says the work could not be done; that word's
+    // chunk then comes without notes. Words without a note come with 0, so
+    // the handler must be able to do the work itself. Both are called from
     // several threads at once.
     std::function<std::uint64_t(std::string_view word)> note;
     std::function<bool()> ready;

@@ -369,9 +369,8 @@ TEST(ThreadedScan, FailuresComeInOrder)
 
 // Notes worked out by the workers reach the handler with their words, in
 // order: made at once when they can be, else later, while the workers hold
-// many chunks and the handler works out the notes of the chunk it is at
-// itself (slowly, as a lookup that waits for an index). A word without a
-// note comes with 0.
+// the chunks they scanned and the calling thread waits (as for an index).
+// A word without a note comes with 0, and the handler works it out itself.
 TEST(ThreadedScan, NotesComeWithTheirWords)
 {
     std::mt19937 random(17);
@@ -431,17 +430,22 @@ TEST(ThreadedScan, NotedChunksAreTakenWholeAndInOrder)
     const std::vector<unsigned char> stream = string_table_image(random, 400000);
     const Words expected = reference::scan(stream.data(), stream.size(), 32);
     const StreamReader read = reader_of(stream);
-    // A chunk whose work fails is handed on word by word, without notes.
-    std::map<int, std::size_t> one_by_one_without_failures;
-    for (bool failing : {false, true}) {
+    // A chunk whose work fails, or that holds a word without a note, is
+    // handed on word by word, without notes: noted() never meets such a word.
+    enum Trouble { none, failing_work, word_without_note };
+    std::map<int, std::size_t> one_by_one_without_trouble;
+    for (Trouble trouble : {none, failing_work, word_without_note}) {
         for (int ready_after_ms : {-1, 30}) {
             std::atomic<bool> ready {ready_after_ms < 0};
             ScanThreads threads = threads_of(4, 1024);
-            threads.note = [](std::string_view word) { return std::uint64_t {word.size()}; };
+            threads.note = [&](std::string_view word) {
+                return trouble == word_without_note && word == "Help Topics" ? 0 : std::uint64_t {word.size()};
+            };
             threads.ready = [&] { return ready.load(); };
             threads.ahead_bytes = std::size_t {1} << 20;
             threads.noted = [&](FoundWords& found) {
-                if (failing && found.size() > 0 && found.word(0)[0] < 'M') throw std::runtime_error("no room");
+                if (trouble == failing_work && found.size() > 0 && found.word(0)[0] < 'M')
+                    throw std::runtime_error("no room");
                 for (std::size_t i = 0; i < found.size(); ++i) {
                     EXPECT_EQ(found.note(i), found.word(i).size());
                     found.output.append(found.word(i)).append(",");
@@ -476,12 +480,13 @@ TEST(ThreadedScan, NotedChunksAreTakenWholeAndInOrder)
                                       },
                                       [] {}, threads));
             opener.join();
-            const std::string label = std::to_string(failing) + " " + std::to_string(ready_after_ms);
+            const std::string label = std::to_string(trouble) + " " + std::to_string(ready_after_ms);
             EXPECT_EQ(words, expected) << label;
-            EXPECT_GT(taken, failing ? 0 : words.size() / 4) << label;
+            EXPECT_GT(taken, trouble == none ? words.size() / 4 : 0) << label;
             // Words before a chunk's first restart point always come one by one.
-            if (failing) EXPECT_GT(one_by_one, one_by_one_without_failures[ready_after_ms] + words.size() / 10) << label;
-            else one_by_one_without_failures[ready_after_ms] = one_by_one;
+            if (trouble != none)
+                EXPECT_GT(one_by_one, one_by_one_without_trouble[ready_after_ms] + words.size() / 10) << label;
+            else one_by_one_without_trouble[ready_after_ms] = one_by_one;
         }
     }
 }
