@@ -18,7 +18,13 @@ constexpr std::size_t chunk_size = 64 * 1024;
 using dictionary_format::end_of_file_mark;
 using dictionary_format::longest_line;
 
-// The first CR, NUL or Ctrl-Z in [begin, end), or end.
+[[noreturn]] void too_long(const std::string& name, std::size_t line)
+{
+    throw Failure("line " + std::to_string(line) + " of " + name + " is longer than " + std::to_string(longest_line) +
+                  " bytes");
+}
+} // namespace
+
 const char* find_line_break(const char* begin, const char* end)
 {
     const char* at = begin;
@@ -36,13 +42,6 @@ const char* find_line_break(const char* begin, const char* end)
     while (at != end && *at != '\r' && *at != '\0' && *at != end_of_file_mark) ++at;
     return at;
 }
-
-[[noreturn]] void too_long(const std::string& name, std::size_t line)
-{
-    throw Failure("line " + std::to_string(line) + " of " + name + " is longer than " + std::to_string(longest_line) +
-                  " bytes");
-}
-} // namespace
 
 DictionaryReader::DictionaryReader(platform::File file)
     : file_(std::move(file)), name_(file_.name()), buffer_(chunk_size, '\0')

@@ -12,6 +12,10 @@
 
 namespace rune {
 
+// The first CR, NUL or Ctrl-Z in [begin, end), or end: where the bytes of
+// a line stop being its own.
+const char* find_line_break(const char* begin, const char* end);
+
 class DictionaryReader {
 public:
     // Reads an open file in pieces; a stop signal ends a long read.

@@ -1,6 +1,7 @@
 #include "core/master_index.hpp"
 
 #include "core/ascii.hpp"
+#include "core/dictionary_format.hpp"
 #include "core/failure.hpp"
 #include "core/interrupt.hpp"
 #include "core/platform.hpp"
@@ -112,6 +113,46 @@ struct Part {
     bool routing = true;
 };
 
+// A line ended by CR LF takes the bytes of its record: read two bytes on
+// from the part's place, each line stays where it lands, and the CR LF
+// before it (or the two bytes left free for the first) becomes its header,
+// which take_record(at, line) writes. So only parts whose every line ends
+// with CR LF, with no NUL, Ctrl-Z or LF right before the CR, are read so;
+// the last part may end with a line without an end, and reads one byte
+// more to see that the file ends where its size said. False for any other
+// part, which is then read line by line.
+template <class TakeRecord>
+bool read_in_place(const platform::File& file, char* text, Part& part, bool last_part, const TakeRecord& take_record)
+{
+    const auto bytes = static_cast<std::size_t>(part.bytes);
+    const std::size_t wanted = bytes + (last_part ? 1 : 0);
+    if (part.start + 2 + wanted > part.limit) return false;
+    char* const lines = text + part.start + 2;
+    // Fresh pages cost far more when the system meets them inside its copy
+    // of the file than when they are written here first.
+    auto* const place = reinterpret_cast<volatile char*>(lines);
+    for (std::size_t at = 0; at < wanted; at += 4096) place[at] = 0;
+    if (platform::read_at(file, part.begin, lines, wanted) != bytes) return false;
+    const char* const end = lines + bytes;
+    const char* line = lines;
+    std::size_t used = part.start;
+    while (line != end) {
+        const char* const stop = find_line_break(line, end);
+        const auto size = static_cast<std::size_t>(stop - line);
+        if (size > dictionary_format::longest_line) return false;
+        if (stop == end) {
+            if (!last_part) return false;
+        } else if (*stop != '\r' || end - stop < 2 || stop[1] != '\n' || (size > 0 && stop[-1] == '\n')) {
+            return false;
+        }
+        take_record(static_cast<std::size_t>(line - 2 - text), std::string_view(line, size));
+        used = static_cast<std::size_t>(stop - text);
+        line = stop == end ? end : stop + 2;
+    }
+    part.used = used;
+    return true;
+}
+
 // Runs work(i) for i from 0 to count - 1, on up to `threads` threads, the
 // calling thread's included, each taking the next i when it is free; with
 // no thread started, the calling thread does them all.
@@ -163,29 +204,37 @@ bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, 
     }
     run_on_threads(count, parts_wanted, [&](std::size_t i) {
         Part& part = parts[i];
+        // The record of a line that lies at at + 2: its header, and the key
+        // it may be.
+        auto take_record = [&](std::size_t at, std::string_view line) {
+            const bool key = is_key(line);
+            const std::size_t header = line.size() | (key ? key_flag : 0);
+            text_[at] = static_cast<char>(header & 0xFF);
+            text_[at + 1] = static_cast<char>(header >> 8);
+            part.last = static_cast<std::uint32_t>(at);
+            if (key && (i > 0 || part.records > 0)) { // the header is no key
+                ++part.keys;
+                if (part.routing && part.keys > part.bytes / 16) { // over a quarter of its bytes in lists
+                    part.routing = false;
+                    for (auto& list : part.routed) std::vector<std::uint32_t>().swap(list);
+                }
+                if (part.routing) part.routed[(hash_of(line) >> 40) & (table_parts - 1)].push_back(part.last);
+            }
+            if (++part.records % 65536 == 0) stop_if_cancelled(cancelled);
+        };
         try {
+            if (read_in_place(file, text_.get(), part, i + 1 == count, take_record)) return;
+            part.records = part.keys = 0;
+            part.routing = true;
+            for (auto& list : part.routed) list.clear();
             DictionaryReader reader(file, part.begin, part.end);
             std::size_t at = part.start;
             while (!reader.at_end()) {
                 const std::string_view line = reader.next_line();
                 if (at + 2 + line.size() > part.limit) throw Failure("no room for the part");
-                const bool key = is_key(line);
-                const std::size_t header = line.size() | (key ? key_flag : 0);
-                text_[at] = static_cast<char>(header & 0xFF);
-                text_[at + 1] = static_cast<char>(header >> 8);
                 std::memcpy(text_.get() + at + 2, line.data(), line.size());
-                part.last = static_cast<std::uint32_t>(at);
+                take_record(at, line);
                 at += 2 + line.size();
-                if (key && (i > 0 || part.records > 0)) { // the header is no key
-                    ++part.keys;
-                    if (part.routing && part.keys > part.bytes / 16) { // over a quarter of its bytes in lists
-                        part.routing = false;
-                        for (auto& list : part.routed) std::vector<std::uint32_t>().swap(list);
-                    }
-                    if (part.routing)
-                        part.routed[(hash_of(line) >> 40) & (table_parts - 1)].push_back(part.last);
-                }
-                if (++part.records % 65536 == 0) stop_if_cancelled(cancelled);
             }
             part.used = at;
             part.ended_at_mark = reader.ended_at_mark();

@@ -125,7 +125,8 @@ TEST(MasterIndex, LinesAddedLaterReadAsIfTheFileWentOn)
 
 // Read in parts by several threads, a master gives what reading it whole
 // gives: the same lookups, lines and failures, whatever its line ends,
-// NULs and Ctrl-Z, and wherever the parts start.
+// NULs and Ctrl-Z, wherever the parts start, and also when the file has
+// grown since its size was taken.
 TEST(MasterIndex, ReadInPartsLikeReadWhole)
 {
     testing::TempDir dir;
@@ -154,8 +155,10 @@ TEST(MasterIndex, ReadInPartsLikeReadWhole)
         }
         const platform::File file = platform::open_for_reading((dir / "DICTION.TXT").string());
         const unsigned threads = 2 + static_cast<unsigned>(round % 3);
+        // Some masters grew a little since their size was taken.
+        const std::size_t size_taken = master.size() - (round % 4 == 2 ? 1 + random() % 20 : 0);
         try {
-            parts.emplace(file, master.size(), nullptr, threads, 16 + random() % 2000);
+            parts.emplace(file, size_taken, nullptr, threads, 16 + random() % 2000);
         } catch (const Failure& failure) {
             failure_parts = failure.what();
         }
