@@ -109,7 +109,9 @@ struct Part {
     bool ended_at_mark = false;
     bool failed = false;
     // Its keys for each part of the table, while they take little room.
-    std::array<std::vector<std::uint32_t>, 8> routed; // 8: MasterIndex::table_parts
+    // Each key is its record and the bits of its hash the table needs (see
+    // MasterIndex::routed_key).
+    std::array<std::vector<std::uint64_t>, 8> routed; // 8: MasterIndex::table_parts
     bool routing = true;
 };
 
@@ -214,11 +216,14 @@ bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, 
             part.last = static_cast<std::uint32_t>(at);
             if (key && (i > 0 || part.records > 0)) { // the header is no key
                 ++part.keys;
-                if (part.routing && part.keys > part.bytes / 16) { // over a quarter of its bytes in lists
+                if (part.routing && part.keys > part.bytes / 16) { // over half its bytes in lists
                     part.routing = false;
-                    for (auto& list : part.routed) std::vector<std::uint32_t>().swap(list);
+                    for (auto& list : part.routed) std::vector<std::uint64_t>().swap(list);
                 }
-                if (part.routing) part.routed[(hash_of(line) >> 40) & (table_parts - 1)].push_back(part.last);
+                if (part.routing) {
+                    const std::size_t hash = hash_of(line);
+                    part.routed[(hash >> 40) & (table_parts - 1)].push_back(routed_key(part.last, hash));
+                }
             }
             if (++part.records % 65536 == 0) stop_if_cancelled(cancelled);
         };
@@ -378,14 +383,22 @@ bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::ato
     };
     if (parts_ == table_parts && !routed_.empty()) {
         // The keys of each part, in the order of the file (keys of other
-        // parts do not matter to them).
+        // parts do not matter to them). Their hashes come with them while
+        // a part's slots are few enough; otherwise they are made again from
+        // the lines.
+        const bool hashes_kept = part_mask_ <= kept_hash_mask;
         for (std::size_t part = first; part < parts_; part += step)
             for (const auto& lists : routed_) {
-                const std::vector<std::uint32_t>& list = lists[part];
+                const std::vector<std::uint64_t>& list = lists[part];
                 for (std::size_t k = 0; k < list.size(); ++k) {
-                    if (k + ahead < list.size()) __builtin_prefetch(text_.get() + list[k + ahead]);
+                    const auto at = static_cast<std::uint32_t>(list[k]);
                     check_stop();
-                    if (!offer(list[k], hash_of(record(list[k])))) return false;
+                    if (hashes_kept) {
+                        if (!offer(at, hash_of_routed(list[k], part))) return false;
+                        continue;
+                    }
+                    if (k + ahead < list.size()) __builtin_prefetch(text_.get() + static_cast<std::uint32_t>(list[k + ahead]));
+                    if (!offer(at, hash_of(record(at)))) return false;
                 }
             }
     } else {
@@ -405,7 +418,8 @@ bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::ato
 
 void MasterIndex::take(std::uint32_t at, std::size_t hash)
 {
-    const std::size_t slot = slot_of(record(at), hash);
+    // The line is read only to compare it with a key of the same tag.
+    const std::size_t slot = probe(hash, [this, at] { return record(at); });
     const std::uint32_t last_match = table_[slot];
     tags_[slot] = tag_of(hash);
     // A line read as the translation of the match just before it is not compared.
@@ -437,14 +451,32 @@ void MasterIndex::add_line(std::string_view line)
     take(at, hash);
 }
 
-std::size_t MasterIndex::slot_of(std::string_view key, std::size_t hash) const
+// The slot of a key, given as key(): looked at only when a slot's tag is the key's.
+template <class Key> std::size_t MasterIndex::probe(std::size_t hash, const Key& key) const
 {
     const std::uint8_t tag = tag_of(hash);
     std::size_t slot = home(hash);
     while (table_[slot] != none &&
-           (tags_[slot] != tag || !ascii::equal_ignoring_case(record(table_[slot]), key)))
+           (tags_[slot] != tag || !ascii::equal_ignoring_case(record(table_[slot]), key())))
         slot = next_slot(slot);
     return slot;
+}
+
+std::size_t MasterIndex::slot_of(std::string_view key, std::size_t hash) const
+{
+    return probe(hash, [key] { return key; });
+}
+
+std::uint64_t MasterIndex::routed_key(std::uint32_t at, std::size_t hash)
+{
+    const std::uint64_t kept = (static_cast<std::uint64_t>(tag_of(hash)) << 24) | (hash & kept_hash_mask);
+    return (kept << 32) | at;
+}
+
+std::size_t MasterIndex::hash_of_routed(std::uint64_t key, std::size_t part)
+{
+    const auto kept = static_cast<std::size_t>(key >> 32);
+    return ((kept >> 24) << 56) | (part << 40) | (kept & kept_hash_mask);
 }
 
 void MasterIndex::fetch(std::string_view word, bool slot_only) const

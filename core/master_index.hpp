@@ -95,6 +95,7 @@ private:
     void reserve(std::size_t capacity);
     std::uint32_t append_record(std::string_view line);
     std::size_t slot_of(std::string_view key, std::size_t hash) const;
+    template <class Key> std::size_t probe(std::size_t hash, const Key& key) const;
     void build_table(const std::atomic<bool>* cancelled = nullptr, unsigned threads = 1);
     // Takes the keys of the table's parts p with p % step == first; false
     // when one of those parts is full.
@@ -117,7 +118,14 @@ private:
     std::vector<std::size_t> part_keys_; // keys taken into each part, at most part_mask_
     // While the table is made after reading in parts: the keys of each part
     // of the table, by part read, so each thread goes through its own keys only.
-    std::vector<std::array<std::vector<std::uint32_t>, table_parts>> routed_;
+    std::vector<std::array<std::vector<std::uint64_t>, table_parts>> routed_;
+    // A key in those lists: its record, and of its hash the tag and the bits
+    // that place it within a part of up to 2^24 slots, so the table is
+    // filled without reading the lines again.
+    static constexpr std::size_t kept_hash_mask = (std::size_t {1} << 24) - 1;
+    static std::uint64_t routed_key(std::uint32_t at, std::size_t hash);
+    // The hash as far as the table of that part looks at it.
+    static std::size_t hash_of_routed(std::uint64_t key, std::size_t part);
     std::size_t keys_ = 0;
     // A key whose last match is the last line, waiting for its translation:
     // its slot and that line's record.
