@@ -170,6 +170,38 @@ TEST(MasterIndex, ReadInPartsLikeReadWhole)
     }
 }
 
+// A master of many different keys with long translations, as real ones
+// are: each part lists its keys for the table, which is then filled part
+// by part from those lists alone. Every key is looked up, with some
+// repeated (the last match wins) or in another case.
+TEST(MasterIndex, ManyDifferentKeysReadInPartsLikeReadWhole)
+{
+    testing::TempDir dir;
+    std::mt19937 random(2718);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> keys;
+        std::string master = "Header\r\n";
+        for (int i = 0, n = 2000 + static_cast<int>(random() % 3000); i < n; ++i) {
+            std::string key = "Word" + std::to_string(random() % 100000);
+            if (random() % 8 == 0 && !keys.empty()) key = keys[random() % keys.size()];
+            if (random() % 8 == 0) key[0] = 'w';
+            keys.push_back(key);
+            master += key + "\r\n" + "a translation of " + key + " as long as most are " + std::to_string(i) + "\r\n";
+        }
+        testing::write_file(dir / "DICTION.TXT", master);
+        DictionaryReader reader(master, (dir / "DICTION.TXT").string());
+        const MasterIndex whole(reader, master.size());
+        const platform::File file = platform::open_for_reading((dir / "DICTION.TXT").string());
+        const MasterIndex parts(file, master.size(), nullptr, 2 + static_cast<unsigned>(round % 4), 4096);
+        ASSERT_EQ(parts.lines(), whole.lines()) << round;
+        for (const std::string& key : keys) {
+            ASSERT_FALSE(whole.lookup(key).empty()) << key;
+            ASSERT_EQ(parts.lookup(key), whole.lookup(key)) << round << " / " << key;
+        }
+        EXPECT_EQ(parts.lookup("WORD100000"), "") << round;
+    }
+}
+
 TEST(MasterIndex, FailsWithoutAHeaderOrOnALineTooLong)
 {
     DictionaryReader empty(std::string_view(""));
