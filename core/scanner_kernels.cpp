@@ -28,6 +28,7 @@ inline V load(const unsigned char* data) { return _mm_loadu_si128(reinterpret_ca
 inline V splat(char byte) { return _mm_set1_epi8(byte); }
 inline V equal(V a, V b) { return _mm_cmpeq_epi8(a, b); }
 inline V greater(V a, V b) { return _mm_cmpgt_epi8(a, b); }
+inline V plus(V a, V b) { return _mm_add_epi8(a, b); }
 inline V both(V a, V b) { return _mm_and_si128(a, b); }
 inline V either(V a, V b) { return _mm_or_si128(a, b); }
 inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
@@ -50,6 +51,7 @@ inline V load(const unsigned char* data) { return _mm256_loadu_si256(reinterpret
 inline V splat(char byte) { return _mm256_set1_epi8(byte); }
 inline V equal(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
 inline V greater(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
+inline V plus(V a, V b) { return _mm256_add_epi8(a, b); }
 inline V both(V a, V b) { return _mm256_and_si256(a, b); }
 inline V either(V a, V b) { return _mm256_or_si256(a, b); }
 inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
