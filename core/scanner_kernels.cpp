@@ -85,8 +85,13 @@ std::uint64_t next_marks(std::uint64_t from, std::uint64_t non_marks)
 // comes in with) and those after its last clear (the chain it hands on). The
 // chain is all that passes from block to block, a sum and a choice, so the
 // processor need not wait for one block to finish before it starts the next.
-template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char)>
-inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char* data, std::size_t from,
+//
+// Only an emitted word lowers the wordlike flag, so in most stretches it is
+// already up and the letters need no looking at: with `track_letters` the
+// skip stops after the first block that raises it, and the caller goes on
+// without.
+template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char), bool track_letters>
+inline __attribute__((always_inline)) std::size_t skip_blocks(const unsigned char* data, std::size_t from,
                                                              std::size_t size, unsigned char lowest, bool& wordlike)
 {
     std::size_t i = from;
@@ -106,7 +111,7 @@ inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char
         const int last_clear = std::countl_zero(masks.clears | 1); // bit 0 stands in for none
         const int tail = std::popcount(masks.starts & ~(~std::uint64_t {0} >> last_clear));
         if (fourth != 0 || chain + lead >= 4) break;
-        letters |= masks.starts & masks.letters;
+        if constexpr (track_letters) letters |= masks.starts & masks.letters;
         if (masks.clears != 0) {
             restart = i + static_cast<std::size_t>(64 - last_clear);
             chain = tail;
@@ -115,9 +120,21 @@ inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char
             chain += lead;
         }
         i += 64;
+        if (track_letters && letters != 0) break;
     }
     if (letters != 0) wordlike = true;
     return chain == 0 ? i : restart;
+}
+
+template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char)>
+inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char* data, std::size_t from,
+                                                             std::size_t size, unsigned char lowest, bool& wordlike)
+{
+    if (!wordlike) {
+        from = skip_blocks<Classes, masks_of, true>(data, from, size, lowest, wordlike);
+        if (!wordlike) return from;
+    }
+    return skip_blocks<Classes, masks_of, false>(data, from, size, lowest, wordlike);
 }
 
 #if defined(RUNE_HAVE_AVX2_PATH)
