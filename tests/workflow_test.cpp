@@ -49,8 +49,15 @@ TEST_F(Workflow, WarningsAboutTheMaster)
         std::string master;
         std::string warnings;
     };
+    // More than one read of ASCII before the first other byte, at an odd place.
+    std::string ascii = "H\r\n";
+    while (ascii.size() < 100'000) ascii += "Word" + std::to_string(ascii.size()) + "\r\nx\r\n";
     for (const Case& c :
          {Case {"clean_big5", header("X") + pairs({{"Open", big5("開啟")}}), ""},
+          Case {"big5_after_ascii", ascii + "Open\r\n" + big5("開啟") + "\r\n", ""},
+          Case {"utf8_after_ascii", ascii + "Open\r\n開啟\r\n", "runemap: DICTION.TXT is UTF-8 text with multi-byte "
+                                                                  "characters: the dictionary file is Big5, so its "
+                                                                  "translations would be copied as UTF-8\n"},
           Case {"utf16_mark", "\xFF\xFEH\0\r\0\n\0", "runemap: DICTION.TXT begins with a UTF-16 byte-order mark: save it "
                                                      "as Big5 text with CR LF line ends\n"},
           Case {"utf8", "H\r\nOpen\r\n開啟\r\n", "runemap: DICTION.TXT is UTF-8 text with multi-byte characters: the "

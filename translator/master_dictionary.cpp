@@ -8,6 +8,8 @@
 #include "core/threaded_scan.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <system_error>
 
@@ -23,6 +25,19 @@ struct Encoding {
     bool has_cr = false;
     bool has_lf = false;
 };
+
+// The first byte of 80h or above in text from `from` on, or text.size().
+std::size_t first_non_ascii(std::string_view text, std::size_t from)
+{
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    std::size_t i = from;
+    for (std::uint64_t eight = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&eight, text.data() + i, 8);
+        if ((eight & high_bits) != 0) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
 
 Encoding inspect(const platform::File& file)
 {
@@ -44,8 +59,13 @@ Encoding inspect(const platform::File& file)
         const std::string_view bytes(buffer.data(), got);
         if (!found.has_cr) found.has_cr = bytes.find('\r') != std::string_view::npos;
         if (!found.has_lf) found.has_lf = bytes.find('\n') != std::string_view::npos;
-        // A Big5 master stops being UTF-8 at its first Chinese character.
+        // A Big5 master stops being UTF-8 at its first Chinese character;
+        // one without any is read to its end, so ASCII goes by in words.
         for (std::size_t i = 0; i < got && found.valid_utf8; ++i) {
+            if (continuation == 0) {
+                i = first_non_ascii(bytes, i);
+                if (i == got) break;
+            }
             const auto byte = static_cast<unsigned char>(buffer[i]);
             if (continuation > 0) {
                 if ((byte & 0xC0) != 0x80) found.valid_utf8 = false;
