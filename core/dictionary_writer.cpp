@@ -48,18 +48,24 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
             refuse(path, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
                              "\")");
         if (!platform::lock_exclusively(file_)) refuse(path, "in use by another run");
-        platform::truncate(file_, 0);
     }
     buffer_.reserve(buffer_size);
     spare_.reserve(buffer_size);
     buffer_.append(header).append(dictionary_format::line_end);
     pair_ends_.push_back(buffer_.size());
-    write_out(); // a full disk or a read-only file shows before the scan
+}
+
+void DictionaryWriter::start()
+{
+    if (started_) return;
+    if (regular_) platform::truncate(file_, 0);
+    started_ = true;
+    write_out();
 }
 
 DictionaryWriter::~DictionaryWriter()
 {
-    if (!file_.is_open()) return;
+    if (!file_.is_open() || (!started_ && lines_ == 0)) return; // the file stays as it was
     try {
         write_out();
     } catch (...) {
@@ -98,6 +104,10 @@ void DictionaryWriter::write_pairs(std::string_view pairs, std::span<const std::
 
 void DictionaryWriter::write_out()
 {
+    if (!started_) {
+        start();
+        return;
+    }
     // Cleared before writing, so a failed write is not retried by the
     // destructor. The two buffers take turns and keep their memory.
     std::string& pending = spare_;

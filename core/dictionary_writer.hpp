@@ -31,13 +31,19 @@ class DictionaryWriter {
 public:
     // Opens the file (created when missing, not truncated) and decides on
     // the open file: it is none of the protected files, it is empty or a
-    // dictionary of these tools, and no other run holds it. Then truncates
-    // it and writes the header line. Any refusal leaves the file untouched.
+    // dictionary of these tools, and no other run holds it. Any refusal
+    // leaves the file untouched, and so does a writer that is given no line
+    // and never starts.
     DictionaryWriter(const std::string& path, std::string_view header, const std::vector<ProtectedFile>& protected_files);
     DictionaryWriter(const DictionaryWriter&) = delete;
     DictionaryWriter& operator=(const DictionaryWriter&) = delete;
     ~DictionaryWriter();
 
+    // Empties the file and writes the header line, so a full disk shows
+    // before the first pair. Emptying a large old dictionary takes a while,
+    // so it is not done by the constructor: a run starts its scan first.
+    // Writing starts the writer too.
+    void start();
     void write_line(std::string_view text);
     // The two lines of a pair at once (after an even number of lines).
     void write_pair(std::string_view first, std::string_view second);
@@ -53,6 +59,7 @@ private:
 
     platform::File file_;
     bool regular_ = false;
+    bool started_ = false;
     std::string buffer_;
     std::uint64_t written_ = 0;          // bytes in the file before the buffer
     std::uint64_t complete_ = 0;         // bytes in the file up to the last complete pair

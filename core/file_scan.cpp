@@ -45,6 +45,7 @@ void scan_file(const platform::File& input, std::uint64_t file_length, const Sca
             read_window(input, offset, buffer, size);
         }, window.begin, window.end, parameters, handler, between_pieces, threads))
         return;
+    if (threads.before_first_word) threads.before_first_word();
     const std::size_t piece = parameters.block_size * std::max<std::size_t>(1, read_size / parameters.block_size);
     std::vector<unsigned char> buffer(piece, ' ');
     StreamScanner scanner(parameters.lowest_accepted, [&](std::string_view word) { handler(word, 0); }, window.begin);

@@ -118,7 +118,7 @@ public:
         : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
           note_(threads.note), ready_to_note_(threads.ready), fetch_for_note_(threads.fetch_for_note),
-          noted_(threads.noted), take_noted_(threads.take_noted),
+          noted_(threads.noted), take_noted_(threads.take_noted), before_first_word_(threads.before_first_word),
           always_ahead_(threads.count + 2),
           ahead_bytes_(threads.ahead_bytes),
           results_(threads.ahead_bytes > 0 ? std::max(always_ahead_, std::min(most_chunks_ahead, chunks_)) : always_ahead_)
@@ -148,6 +148,7 @@ public:
 
     void run(const NotedWordHandler& handler, const std::function<void()>& between_chunks)
     {
+        if (before_first_word_) before_first_word_();
         std::vector<unsigned char> buffer(piece_size);
         std::unique_ptr<WordSink> current_sink;
         std::unique_ptr<WordSink> previous_sink; // the one before current_sink
@@ -434,6 +435,7 @@ private:
     const std::function<void(std::string_view, bool)>& fetch_for_note_;
     const std::function<void(FoundWords&)>& noted_;
     const std::function<void(const FoundWords&)>& take_noted_;
+    const std::function<void()>& before_first_word_;
     const std::size_t always_ahead_; // chunks taken ahead of the one handed on, whatever they hold
     const std::size_t ahead_bytes_;
 

@@ -70,6 +70,10 @@ struct ScanThreads {
     // chunks they always scan ahead: room to go on while the work ready()
     // waits for is not ready yet.
     std::size_t ahead_bytes = 0;
+    // When given, called once on the calling thread before the first word
+    // is handed on, with the workers already scanning: for what must come
+    // before any word but need not hold up the scan.
+    std::function<void()> before_first_word;
 };
 
 // The number of threads a run scans with: RUNE_THREADS when it is a

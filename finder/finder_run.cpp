@@ -23,9 +23,13 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
     DictionaryWriter dictionary(resolve_name(line.dictionary.typed), dictionary_format::header(line.input.shown),
                                 protected_files);
 
-    show_search_start(console, messages::finder);
     WordTally tally;
     ScanThreads ahead;
+    // The old dictionary is emptied while the workers start scanning.
+    ahead.before_first_word = [&] {
+        dictionary.start();
+        show_search_start(console, messages::finder);
+    };
     ahead.ahead_bytes = std::size_t {1} << 19; // the workers wait less for the pair writer
     // The workers count the words they find; a word noted 1 is one of those.
     ahead.note = [](std::string_view) { return std::uint64_t {1}; };

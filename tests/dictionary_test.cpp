@@ -201,8 +201,22 @@ TEST_F(DictionaryWriting, ASecondWriterOfTheSameFileIsRefused)
 
 TEST_F(DictionaryWriting, DiskFullIsAFailureAtTheHeader)
 {
-    // The header is written at once, so a full disk shows before the scan.
-    EXPECT_THROW(DictionaryWriter("/dev/full", "Header", {}), Failure);
+    // The header is written at the start, so a full disk shows before any pair.
+    DictionaryWriter writer("/dev/full", "Header", {});
+    EXPECT_THROW(writer.start(), Failure);
+}
+
+TEST_F(DictionaryWriting, AWriterThatNeverStartsLeavesTheOldDictionary)
+{
+    const std::string old = dictionary_format::header("OLD.EXE") + "Open\r\nOpen\r\n";
+    testing::write_file(path("out.dic"), old);
+    { DictionaryWriter writer(path("out.dic"), "Header", {}); }
+    EXPECT_EQ(testing::read_file(path("out.dic")), old);
+    {
+        DictionaryWriter writer(path("out.dic"), "Header", {});
+        writer.start();
+    }
+    EXPECT_EQ(testing::read_file(path("out.dic")), "Header\r\n");
 }
 
 } // namespace

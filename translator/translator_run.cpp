@@ -26,7 +26,6 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
                                 {{input.identity, "the input file", input.file.name()},
                                  {master.identity(), "the master dictionary", master.path()}});
 
-    show_search_start(console, messages::translator);
     WordTally tally;
     std::uint64_t translated_pairs = 0;
     constexpr int translated = 0, untranslated = 1;
@@ -34,6 +33,11 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     // there; until then they go on scanning, holding what they found: more
     // for a larger master, which takes longer to index.
     ScanThreads ahead;
+    // The old dictionary is emptied while the workers start scanning.
+    ahead.before_first_word = [&] {
+        dictionary.start();
+        show_search_start(console, messages::translator);
+    };
     ahead.note = [&](std::string_view word) { return master.note(word); };
     ahead.ready = [&] { return master.ready_for_notes(); };
     ahead.fetch_for_note = [&](std::string_view word, bool slot_only) { master.fetch_for_note(word, slot_only); };
