@@ -14,14 +14,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: measure OUTPUT COMMAND [ARGUMENTS...]\n");
         return 2;
     }
+    // Opened, and emptied of the last run's output, before the clock starts:
+    // freeing those pages is no part of the command's time.
+    const int out = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+        if (dup2(out, STDOUT_FILENO) < 0) _exit(126);
         execvp(argv[2], argv + 2);
         _exit(127);
     }
+    close(out);
     int status = 0;
     rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) < 0) return 1;
