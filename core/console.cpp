@@ -47,15 +47,17 @@ platform::TerminalSize current_size()
 
 Console Console::for_standard_output()
 {
-    if (!platform::standard_output_is_terminal()) return Console(Output::redirected, Charset::ascii);
+    if (!platform::standard_output_is_terminal())
+        return Console(Output::redirected, Charset::ascii, true, platform::standard_output_is_file());
     const Charset charset = charset_for(platform::locale_codeset());
     if (platform::environment("TERM") == "dumb") return Console(Output::plain, charset);
     if (!platform::enable_terminal_sequences()) return Console(Output::cells, charset);
     return Console(Output::terminal, charset, platform::environment("NO_COLOR").empty());
 }
 
-Console::Console(Output output, Charset charset, bool colour) : output_(output), charset_(charset)
+Console::Console(Output output, Charset charset, bool colour, bool write_on_thread) : output_(output), charset_(charset)
 {
+    if (write_on_thread && transcribes()) output_thread_ = std::make_unique<OutputThread>();
     if (output_ == Output::terminal) renderer_ = std::make_unique<TerminalRenderer>(charset, colour);
     else if (output_ != Output::cells) screen_.keep_transcript(true);
 }
@@ -198,6 +200,7 @@ void Console::refresh()
 void Console::present()
 {
     if (!finished_ && pending_) draw();
+    if (output_thread_) output_thread_->wait();
 }
 
 void Console::draw()
@@ -210,7 +213,9 @@ void Console::draw()
     }
     if (transcribes()) {
         std::string& bytes = screen_.transcript();
-        platform::write_standard_output(output_ == Output::plain ? plain_text(bytes, charset_) : bytes);
+        if (output_ == Output::plain) bytes = plain_text(bytes, charset_);
+        if (output_thread_) output_thread_->write(bytes);
+        else platform::write_standard_output(bytes);
         bytes.clear();
         return;
     }
@@ -228,6 +233,7 @@ void Console::finish()
     if (finished_ || (output_ == Output::terminal && !renderer_)) return;
     if (output_ != Output::terminal) {
         draw();
+        if (output_thread_) output_thread_->wait();
     } else {
         std::string out;
         renderer_->finish(screen_, current_size(), out);

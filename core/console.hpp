@@ -1,6 +1,7 @@
 #pragma once
 // The console both tools print on. It keeps the screen model and shows it:
 // as bytes on a redirected standard output, or drawn on a terminal.
+#include "core/output_thread.hpp"
 #include "core/screen.hpp"
 #include "core/terminal_renderer.hpp"
 
@@ -22,7 +23,9 @@ public:
     // Chooses the output by looking at standard output and the environment
     // (TERM, NO_COLOR, the locale).
     static Console for_standard_output();
-    Console(Output output, Charset charset, bool colour = true);
+    // write_on_thread: printed text goes out on a thread of its own (see
+    // OutputThread), for standard output that is a file.
+    Console(Output output, Charset charset, bool colour = true, bool write_on_thread = false);
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
     ~Console();
@@ -50,7 +53,8 @@ public:
     // Shows what is pending if a frame's time has passed since the last one:
     // called now and then during long work that prints nothing.
     void refresh();
-    // Shows what is pending now, before long work.
+    // Shows what is pending now, before long work, and returns once it is
+    // written.
     void present();
 
     // Draws the final state and resets the terminal's attributes; also done
@@ -75,6 +79,7 @@ private:
     Charset charset_;
     Screen screen_;
     std::unique_ptr<TerminalRenderer> renderer_;
+    std::unique_ptr<OutputThread> output_thread_; // for a transcript, when given
     std::uint64_t last_frame_ms_ = 0;
     std::uint64_t drawn_version_ = UINT64_MAX;
     int drawn_row_ = 0;

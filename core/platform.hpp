@@ -118,6 +118,8 @@ void protect_standard_streams();
 // Console side.
 bool standard_output_is_terminal();
 bool standard_error_is_terminal();
+// Whether standard output is a file on a disk (not a pipe, terminal or device).
+bool standard_output_is_file();
 // Writes to standard output or error; errors (a closed output, a broken
 // pipe) are ignored, and once the run is asked to stop, a write that would
 // wait is given up.

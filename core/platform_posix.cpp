@@ -280,6 +280,12 @@ void protect_standard_streams()
 bool standard_output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+bool standard_output_is_file()
+{
+    struct stat status {};
+    return ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 void write_standard_output(std::string_view bytes) { write_stream(STDOUT_FILENO, bytes); }
 void write_standard_error(std::string_view bytes) { write_stream(STDERR_FILENO, bytes); }
 

@@ -456,6 +456,7 @@ void protect_standard_streams()
 
 bool standard_output_is_terminal() { return is_console(standard_handle(STD_OUTPUT_HANDLE)); }
 bool standard_error_is_terminal() { return is_console(standard_handle(STD_ERROR_HANDLE)); }
+bool standard_output_is_file() { return ::GetFileType(standard_handle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK; }
 
 void write_standard_output(std::string_view bytes) { write_stream(STD_OUTPUT_HANDLE, bytes); }
 void write_standard_error(std::string_view bytes) { write_stream(STD_ERROR_HANDLE, bytes); }

@@ -6,7 +6,8 @@ namespace rune::testing {
 std::string RunningTool::output() const
 {
     const auto path = output_dir_ / "stdout";
-    if (output_kind_ != RunOptions::Output::file || !std::filesystem::exists(path)) return {};
+    const bool to_file = output_kind_ == RunOptions::Output::file || output_kind_ == RunOptions::Output::file_with_errors;
+    if (!to_file || !std::filesystem::exists(path)) return {};
     return read_file(path);
 }
 

@@ -22,8 +22,9 @@ struct RunResult {
 
 struct RunOptions {
     // file: polled with output(); pipe: read at wait(), for runs whose
-    // file size limit must not touch what they print.
-    enum class Output { file, pipe, closed, broken_pipe };
+    // file size limit must not touch what they print; file_with_errors:
+    // standard error goes to the same file (2>&1), so errors stays empty.
+    enum class Output { file, file_with_errors, pipe, closed, broken_pipe };
     Output output = Output::file;
     std::uint64_t file_size_limit = 0; // bytes; 0 for none (POSIX only)
     bool close_all_standard_streams = false; // <&- >&- 2>&-

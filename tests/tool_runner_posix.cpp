@@ -46,9 +46,11 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
             if (::dup2(pipe_ends[1], STDOUT_FILENO) < 0) ::_exit(126);
             ::close(pipe_ends[1]);
             break;
-        case RunOptions::Output::file: {
+        case RunOptions::Output::file:
+        case RunOptions::Output::file_with_errors: {
             const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
+            if (options.output == RunOptions::Output::file_with_errors && ::dup2(out, STDERR_FILENO) < 0) ::_exit(126);
             ::close(out);
         }
         }

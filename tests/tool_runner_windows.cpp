@@ -95,7 +95,8 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
     HANDLE read_end = nullptr;
     switch (options.output) {
     case RunOptions::Output::closed: break;
-    case RunOptions::Output::file: output = inheritable_file(output_dir_ / "stdout"); break;
+    case RunOptions::Output::file:
+    case RunOptions::Output::file_with_errors: output = inheritable_file(output_dir_ / "stdout"); break;
     case RunOptions::Output::pipe:
     case RunOptions::Output::broken_pipe: {
         SECURITY_ATTRIBUTES inherit {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -109,7 +110,7 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
     startup.dwFlags = STARTF_USESTDHANDLES;
     if (!options.close_all_standard_streams) {
         startup.hStdOutput = output;
-        startup.hStdError = errors;
+        startup.hStdError = options.output == RunOptions::Output::file_with_errors ? output : errors;
     }
     PROCESS_INFORMATION process {};
     const BOOL started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,

@@ -41,6 +41,32 @@ TEST_F(Workflow, EveryRunShowsItsNumbers)
                                      search_and_total(Tool::translator, 6));
 }
 
+// Printed text goes out on a thread of its own when standard output is a
+// file; a line on standard error still comes after what was printed before it.
+TEST_F(Workflow, StandardErrorToTheSameFileKeepsItsPlace)
+{
+    std::vector<std::string> words;
+    for (int i = 1000; i < 4000; ++i) words.push_back("Word" + std::to_string(i)); // 80 KB of progress lines
+    std::string text;
+    for (const std::string& word : words) text += word + '\0';
+    auto image = filler_image(11000);
+    put_utf16(image, 10500, text);
+    image.resize(image.size() + 1000, 0);
+    write_file(at("prog.exe"), image);
+    write_file(at("DICTION.TXT"), "H\r\nOpen\r\n開啟\r\n"); // UTF-8: a warning at the check
+    RunOptions options;
+    options.output = RunOptions::Output::file_with_errors;
+    const auto result = run(runemap, {"prog.exe", "out.dic"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              banner(Tool::translator) + master_line() +
+                  "runemap: DICTION.TXT is UTF-8 text with multi-byte characters: the dictionary file is Big5, so "
+                  "its translations would be copied as UTF-8\n" +
+                  reading_line("PROG.EXE") + search_and_total(Tool::translator, 3000) + "runemap: 3000 pairs written to " +
+                  name_used("out.dic", "OUT.DIC") + ", 3000 different words; DICTION.TXT (2 lines): 0 pairs (0 words) "
+                  "translated, 3000 words new\n");
+}
+
 TEST_F(Workflow, WarningsAboutTheMaster)
 {
     write_file(at("prog.exe"), executable_with({"Open"}));
