@@ -111,8 +111,11 @@ void MasterDictionary::read_and_index(const std::string& path, Build& build)
             throw Failure("the master dictionary " + path + " is no longer a file");
         const std::uint64_t size = platform::file_length(file);
         // A large master is read and indexed in parts at once, by up to eight
-        // threads besides those of the scan.
-        const unsigned threads = std::min(scan_threads_for_this_machine().count, 8u);
+        // threads besides those of the scan; a smaller one by a thread a MiB,
+        // as more would only take the processors from the scan.
+        constexpr std::uint64_t bytes_a_thread = 1 << 20;
+        const auto wanted = static_cast<unsigned>(std::clamp<std::uint64_t>(size / bytes_a_thread, 1, 8));
+        const unsigned threads = std::min(scan_threads_for_this_machine().count, wanted);
         build.index.emplace(file, size, &build.cancelled, threads);
     } catch (...) {
         build.failure = std::current_exception();
