@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +44,14 @@ struct stat stat_of(const File& file)
     return info;
 }
 
-volatile std::sig_atomic_t interrupt_signal = 0;
-volatile std::sig_atomic_t continued = 0;
+// Atomics free of locks, so the handlers may set them and any thread read
+// them (the output thread's writes look at a stop too).
+std::atomic<int> interrupt_signal {0};
+std::atomic<bool> continued {false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-extern "C" void note_interrupt(int signal_number) { interrupt_signal = signal_number; }
-extern "C" void note_continued(int) { continued = 1; }
+extern "C" void note_interrupt(int signal_number) { interrupt_signal.store(signal_number); }
+extern "C" void note_continued(int) { continued.store(true); }
 
 // Largest write that a pipe takes at once when poll says it has room.
 constexpr std::size_t atomic_write = 512;
@@ -388,11 +392,6 @@ std::string signal_name(int signal_number)
     }
 }
 
-bool take_continued()
-{
-    if (continued == 0) return false;
-    continued = 0;
-    return true;
-}
+bool take_continued() { return continued.exchange(false); }
 
 } // namespace rune::platform
