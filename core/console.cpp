@@ -3,6 +3,7 @@
 #include "core/big5.hpp"
 #include "core/console_cells.hpp"
 #include "core/number_format.hpp"
+#include "core/output_thread.hpp"
 #include "core/platform.hpp"
 #include "core/word_bytes.hpp"
 

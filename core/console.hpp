@@ -1,7 +1,6 @@
 #pragma once
 // The console both tools print on. It keeps the screen model and shows it:
 // as bytes on a redirected standard output, or drawn on a terminal.
-#include "core/output_thread.hpp"
 #include "core/screen.hpp"
 #include "core/terminal_renderer.hpp"
 
@@ -11,6 +10,8 @@
 #include <string_view>
 
 namespace rune {
+
+class OutputThread;
 
 class Console {
 public:
