@@ -92,7 +92,7 @@ std::uint64_t next_marks(std::uint64_t from, std::uint64_t non_marks)
 // without.
 template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char), bool track_letters>
 inline __attribute__((always_inline)) std::size_t skip_blocks(const unsigned char* data, std::size_t from,
-                                                             std::size_t size, unsigned char lowest, bool& wordlike)
+                                                              std::size_t size, unsigned char lowest, bool& wordlike)
 {
     std::size_t i = from;
     std::size_t restart = from; // before the chain of starts that runs on at the block's start
@@ -126,6 +126,7 @@ inline __attribute__((always_inline)) std::size_t skip_blocks(const unsigned cha
     return chain == 0 ? i : restart;
 }
 
+// The skip, looking at the letters only until the wordlike flag is up.
 template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char)>
 inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char* data, std::size_t from,
                                                              std::size_t size, unsigned char lowest, bool& wordlike)
