@@ -1,5 +1,5 @@
 // The scanner alone on in-memory data, in bytes per second.
-#include "core/scanner.hpp"
+#include "core/scan/scanner.hpp"
 
 #include <benchmark/benchmark.h>
 

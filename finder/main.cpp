@@ -1,6 +1,6 @@
 // RUNESCAN: lists the UTF-16 words of an executable in a dictionary file.
-#include "core/entry_point.hpp"
-#include "core/messages.hpp"
+#include "core/base/messages.hpp"
+#include "core/run/entry_point.hpp"
 #include "finder/finder_run.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The command line on any arguments (the input split at newlines): the names
 // obey the forming rules whatever the bytes.
-#include "core/ascii.hpp"
-#include "core/command_line.hpp"
+#include "core/base/ascii.hpp"
+#include "core/run/command_line.hpp"
 
 #include <cstdlib>
 #include <string>

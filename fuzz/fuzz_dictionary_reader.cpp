@@ -1,9 +1,9 @@
 // The dictionary reader on any bytes: it either fails cleanly or gives lines
 // that hold no NUL or Ctrl-Z, no CR but right after an LF, and fit the line
 // limit; read_line and next_line give the same lines.
-#include "core/dictionary_format.hpp"
-#include "core/dictionary_reader.hpp"
-#include "core/failure.hpp"
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
 
 #include <cstdlib>
 #include <string>

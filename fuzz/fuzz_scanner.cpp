@@ -1,10 +1,10 @@
 // The fast scanner, alone and in threads, against the plain pair-by-pair
 // scanner: the first bytes choose the tool's accepted range, how the stream
 // is cut into pieces and how large the threads' chunks are.
-#include "core/failure.hpp"
-#include "tests/reference_scanner.hpp"
-#include "core/scanner.hpp"
-#include "core/threaded_scan.hpp"
+#include "core/base/failure.hpp"
+#include "core/scan/scanner.hpp"
+#include "core/scan/threaded_scan.hpp"
+#include "tests/support/reference_scanner.hpp"
 
 #include <algorithm>
 

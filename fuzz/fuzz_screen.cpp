@@ -1,8 +1,8 @@
 // The screen model and the terminal renderer driven by any sequence of
 // operations: the cursor stays on the screen, and what is sent to the
 // terminal holds no control byte but the renderer's own CSI sequences.
-#include "core/screen.hpp"
-#include "core/terminal_renderer.hpp"
+#include "core/console/screen.hpp"
+#include "core/console/terminal_renderer.hpp"
 
 #include <cstdlib>
 #include <string>

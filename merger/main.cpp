@@ -1,13 +1,13 @@
 // RUNEMERGE: folds the translated pairs of a dictionary file into the master
 // dictionary DICTION.TXT of the current directory.
-#include "core/ascii.hpp"
-#include "core/big5.hpp"
-#include "core/build_settings.hpp"
-#include "core/command_line.hpp"
-#include "core/diagnostics.hpp"
-#include "core/failure.hpp"
-#include "core/platform.hpp"
-#include "core/terminal_renderer.hpp"
+#include "core/base/ascii.hpp"
+#include "core/base/big5.hpp"
+#include "core/base/build_settings.hpp"
+#include "core/base/failure.hpp"
+#include "core/console/diagnostics.hpp"
+#include "core/console/terminal_renderer.hpp"
+#include "core/platform/platform.hpp"
+#include "core/run/command_line.hpp"
 #include "merger/merge.hpp"
 
 #include <new>

@@ -1,11 +1,11 @@
 #include "merger/merge.hpp"
 
-#include "core/dictionary_format.hpp"
-#include "core/dictionary_reader.hpp"
-#include "core/failure.hpp"
-#include "core/master_index.hpp"
-#include "core/name_resolution.hpp"
-#include "core/platform.hpp"
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/master_index.hpp"
+#include "core/platform/name_resolution.hpp"
+#include "core/platform/platform.hpp"
 
 #include <optional>
 

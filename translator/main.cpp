@@ -1,7 +1,7 @@
 // RUNEMAP: lists the UTF-16 words of an executable in a dictionary file,
 // each with its translation from the master dictionary DICTION.TXT.
-#include "core/entry_point.hpp"
-#include "core/messages.hpp"
+#include "core/base/messages.hpp"
+#include "core/run/entry_point.hpp"
 #include "translator/translator_run.hpp"
 
 namespace {

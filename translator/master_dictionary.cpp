@@ -1,11 +1,11 @@
 #include "translator/master_dictionary.hpp"
 
-#include "core/dictionary_format.hpp"
-#include "core/dictionary_reader.hpp"
-#include "core/failure.hpp"
-#include "core/interrupt.hpp"
-#include "core/name_resolution.hpp"
-#include "core/threaded_scan.hpp"
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
+#include "core/platform/interrupt.hpp"
+#include "core/platform/name_resolution.hpp"
+#include "core/scan/threaded_scan.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // The master dictionary DICTION.TXT in the current directory: the check at
 // the start of a translator run, and the lookup of every word.
-#include "core/master_index.hpp"
-#include "core/platform.hpp"
+#include "core/dictionary/master_index.hpp"
+#include "core/platform/platform.hpp"
 
 #include <atomic>
 #include <cstdint>

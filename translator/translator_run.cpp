@@ -1,13 +1,13 @@
 #include "translator/translator_run.hpp"
 
-#include "core/dictionary_format.hpp"
-#include "core/dictionary_writer.hpp"
-#include "core/input_file.hpp"
-#include "core/messages.hpp"
-#include "core/name_resolution.hpp"
-#include "core/screens.hpp"
-#include "core/word_scan.hpp"
-#include "core/word_tally.hpp"
+#include "core/base/messages.hpp"
+#include "core/console/screens.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/dictionary/dictionary_writer.hpp"
+#include "core/platform/name_resolution.hpp"
+#include "core/run/input_file.hpp"
+#include "core/run/word_scan.hpp"
+#include "core/run/word_tally.hpp"
 #include "translator/master_dictionary.hpp"
 
 #include <algorithm>

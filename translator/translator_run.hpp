@@ -1,7 +1,7 @@
 #pragma once
-#include "core/command_line.hpp"
-#include "core/console.hpp"
-#include "core/diagnostics.hpp"
+#include "core/console/console.hpp"
+#include "core/console/diagnostics.hpp"
+#include "core/run/command_line.hpp"
 
 namespace rune {
 

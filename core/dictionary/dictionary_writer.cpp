@@ -1,0 +1,153 @@
+#include "core/dictionary/dictionary_writer.hpp"
+
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/platform/name_resolution.hpp"
+
+#include <algorithm>
+
+namespace rune {
+
+namespace {
+constexpr std::size_t buffer_size = 64 * 1024;
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why)
+{
+    throw Failure("refusing to write " + path + ": " + why);
+}
+
+// A file that is not empty and does not begin like every dictionary of the
+// tools is someone's other file (an executable named by mistake, say).
+bool holds_something_else(const platform::File& file)
+{
+    const std::string start = dictionary_format::header_start();
+    std::string first(start.size(), '\0');
+    first.resize(platform::read_at(file, 0, first.data(), first.size()));
+    return !first.empty() && first != start;
+}
+} // namespace
+
+std::optional<ProtectedFile> existing_master()
+{
+    const std::string path = resolve_name(dictionary_format::master_file_name);
+    if (auto identity = platform::identity_of(path)) return ProtectedFile {*identity, "the master dictionary", path};
+    return std::nullopt;
+}
+
+DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view header,
+                                   const std::vector<ProtectedFile>& protected_files)
+    : file_(platform::open_for_writing(path))
+{
+    const platform::FileId identity = platform::identity(file_);
+    for (const ProtectedFile& file : protected_files)
+        if (file.identity == identity) refuse(path, "it is " + std::string(file.what) + " " + file.name);
+    // Devices such as /dev/null are written as they are.
+    regular_ = platform::kind(file_) == platform::FileKind::regular;
+    if (regular_) {
+        if (holds_something_else(file_))
+            refuse(path, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
+                             "\")");
+        if (!platform::lock_exclusively(file_)) refuse(path, "in use by another run");
+    }
+    buffer_.reserve(buffer_size);
+    spare_.reserve(buffer_size);
+    buffer_.append(header).append(dictionary_format::line_end);
+    pair_ends_.push_back(buffer_.size());
+}
+
+void DictionaryWriter::start()
+{
+    if (started_) return;
+    if (regular_) platform::truncate(file_, 0);
+    started_ = true;
+    write_out();
+}
+
+DictionaryWriter::~DictionaryWriter()
+{
+    if (!file_.is_open() || (!started_ && lines_ == 0)) return; // the file stays as it was
+    try {
+        write_out();
+    } catch (...) {
+        // Already on the failure path; nothing more can be saved.
+    }
+}
+
+void DictionaryWriter::write_line(std::string_view text)
+{
+    buffer_.append(text).append(dictionary_format::line_end);
+    if (++lines_ % 2 == 0) pair_ends_.push_back(buffer_.size());
+    if (buffer_.size() >= buffer_size) write_out();
+}
+
+void DictionaryWriter::append_pair(std::string& to, std::string_view first, std::string_view second)
+{
+    to.append(first).append(dictionary_format::line_end).append(second).append(dictionary_format::line_end);
+}
+
+void DictionaryWriter::write_pair(std::string_view first, std::string_view second)
+{
+    append_pair(buffer_, first, second);
+    lines_ += 2;
+    pair_ends_.push_back(buffer_.size());
+    if (buffer_.size() >= buffer_size) write_out();
+}
+
+void DictionaryWriter::write_pairs(std::string_view pairs, std::span<const std::uint32_t> ends)
+{
+    const std::size_t start = buffer_.size();
+    buffer_.append(pairs);
+    lines_ += 2 * ends.size();
+    for (std::uint32_t end : ends) pair_ends_.push_back(start + end);
+    if (buffer_.size() >= buffer_size) write_out();
+}
+
+void DictionaryWriter::write_out()
+{
+    if (!started_) {
+        start();
+        return;
+    }
+    // Cleared before writing, so a failed write is not retried by the
+    // destructor. The two buffers take turns and keep their memory.
+    std::string& pending = spare_;
+    pending.swap(buffer_);
+    std::vector<std::size_t>& pair_ends = spare_pair_ends_;
+    pair_ends.swap(pair_ends_);
+    auto done = [&] {
+        pending.clear();
+        pair_ends.clear();
+    };
+    const std::uint64_t start = written_;
+    try {
+        platform::write_all(file_, pending.data(), pending.size());
+    } catch (const Failure&) {
+        // Keep only complete pairs: the part of the buffer that reached the
+        // file, back to its last pair end.
+        if (regular_) {
+            try {
+                const std::uint64_t length = platform::file_length(file_);
+                const std::uint64_t reached = length > start ? length - start : 0;
+                std::uint64_t keep = complete_;
+                for (std::size_t end : pair_ends)
+                    if (end <= reached) keep = start + end;
+                platform::truncate(file_, keep);
+            } catch (const Failure&) {
+                // The write failure is the one to report.
+            }
+        }
+        done();
+        throw;
+    }
+    written_ += pending.size();
+    if (!pair_ends.empty()) complete_ = start + pair_ends.back();
+    done();
+}
+
+void DictionaryWriter::close()
+{
+    write_out();
+    file_.close();
+}
+
+} // namespace rune

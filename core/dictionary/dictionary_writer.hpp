@@ -1,0 +1,72 @@
+#pragma once
+// Writing a dictionary file: opened once, checked on the open file, then a
+// header line and pairs of lines, each ending in CR LF.
+#include "core/platform/platform.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rune {
+
+// A file the dictionary must never be: the open input or the master.
+struct ProtectedFile {
+    platform::FileId identity;
+    std::string_view what; // "the input file", "the master dictionary"
+    std::string name;
+};
+
+// The master DICTION.TXT of the current directory, when there is one.
+std::optional<ProtectedFile> existing_master();
+
+// The dictionary file, open for the whole run. Lines are buffered; close()
+// writes them out and reports any error. A write that fails leaves the file
+// cut back to its last complete pair. On the failure path the destructor
+// writes out what it holds and closes quietly, so the pairs written so far
+// stay.
+class DictionaryWriter {
+public:
+    // Opens the file (created when missing, not truncated) and decides on
+    // the open file: it is none of the protected files, it is empty or a
+    // dictionary of these tools, and no other run holds it. Any refusal
+    // leaves the file untouched, and so does a writer that is given no line
+    // and never starts.
+    DictionaryWriter(const std::string& path, std::string_view header, const std::vector<ProtectedFile>& protected_files);
+    DictionaryWriter(const DictionaryWriter&) = delete;
+    DictionaryWriter& operator=(const DictionaryWriter&) = delete;
+    ~DictionaryWriter();
+
+    // Empties the file and writes the header line, so a full disk shows
+    // before the first pair. Emptying a large old dictionary takes a while,
+    // so it is not done by the constructor: a run starts its scan first.
+    // Writing starts the writer too.
+    void start();
+    void write_line(std::string_view text);
+    // The two lines of a pair at once (after an even number of lines).
+    void write_pair(std::string_view first, std::string_view second);
+    // Pairs made with append_pair, with the end of each in pairs.
+    void write_pairs(std::string_view pairs, std::span<const std::uint32_t> ends);
+    // The bytes of a pair, added to to.
+    static void append_pair(std::string& to, std::string_view first, std::string_view second);
+    void close();
+    const std::string& name() const { return file_.name(); }
+
+private:
+    void write_out();
+
+    platform::File file_;
+    bool regular_ = false;
+    bool started_ = false;
+    std::string buffer_;
+    std::uint64_t written_ = 0;          // bytes in the file before the buffer
+    std::uint64_t complete_ = 0;         // bytes in the file up to the last complete pair
+    std::uint64_t lines_ = 0;           // lines written after the header
+    std::vector<std::size_t> pair_ends_; // in the buffer, after each complete pair
+    std::string spare_;                  // the buffer being written out
+    std::vector<std::size_t> spare_pair_ends_;
+};
+
+} // namespace rune

@@ -1,0 +1,60 @@
+#include "core/scan/file_scan.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace rune {
+
+namespace {
+constexpr std::uint64_t first_block_offset = 10240;
+constexpr std::uint64_t end_margin = 512;
+// Whole blocks are read at once, in pieces of about this size.
+constexpr std::size_t read_size = 256 * 1024;
+} // namespace
+
+ScanWindow scan_window(std::uint64_t file_length, std::size_t block_size)
+{
+    const std::uint64_t first_position = first_block_offset + 1; // byte numbers count from 1
+    if (file_length <= end_margin + first_position) return {first_block_offset, first_block_offset};
+    const std::uint64_t span = file_length - end_margin - first_position; // positions P with P - first < span
+    const std::uint64_t blocks = (span + block_size - 1) / block_size;
+    return {first_block_offset, first_block_offset + blocks * block_size};
+}
+
+void read_window(const platform::File& input, std::uint64_t offset, unsigned char* buffer, std::size_t size)
+{
+    const std::size_t got = platform::read_at(input, offset, buffer, size);
+    std::memset(buffer + got, 0, size - got);
+}
+
+void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+               const WordHandler& handler, const std::function<void()>& between_pieces, const ScanThreads& threads)
+{
+    scan_file(input, file_length, parameters, [&](std::string_view word, std::uint64_t) { handler(word); },
+              between_pieces, threads);
+}
+
+void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+               const NotedWordHandler& handler, const std::function<void()>& between_pieces,
+               const ScanThreads& threads)
+{
+    const ScanWindow window = scan_window(file_length, parameters.block_size);
+    if (threads.count > 1 && window.end - window.begin >= threads.smallest_window &&
+        scan_threaded([&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+            read_window(input, offset, buffer, size);
+        }, window.begin, window.end, parameters, handler, between_pieces, threads))
+        return;
+    if (threads.before_first_word) threads.before_first_word();
+    const std::size_t piece = parameters.block_size * std::max<std::size_t>(1, read_size / parameters.block_size);
+    std::vector<unsigned char> buffer(piece, ' ');
+    StreamScanner scanner(parameters.lowest_accepted, [&](std::string_view word) { handler(word, 0); }, window.begin);
+    for (std::uint64_t offset = window.begin; offset < window.end; offset += piece) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, window.end - offset));
+        read_window(input, offset, buffer.data(), wanted);
+        scanner.feed(buffer.data(), wanted);
+        between_pieces();
+    }
+}
+
+} // namespace rune

@@ -1,0 +1,39 @@
+#pragma once
+// Scanning an input file: the window of the file that is read, the blocks
+// read in pieces, and bytes beyond the end read as zero.
+#include "core/platform/platform.hpp"
+#include "core/scan/scanner.hpp"
+#include "core/scan/threaded_scan.hpp"
+
+#include <cstdint>
+#include <functional>
+
+namespace rune {
+
+// The part of a file that is scanned, as byte offsets [begin, end). Blocks
+// start at offset 10240 and every block_size bytes while the block's byte
+// number is below length - 512; the window ends with the last block's last
+// byte, which may lie beyond the end of the file (such bytes read as zero).
+struct ScanWindow {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+ScanWindow scan_window(std::uint64_t file_length, std::size_t block_size);
+
+// Reads size bytes of the window at offset; what the file no longer has
+// (it shrank) reads as zero.
+void read_window(const platform::File& input, std::uint64_t offset, unsigned char* buffer, std::size_t size);
+
+// Scans the window of an open input file of the given length, with the
+// given threads for a window large enough. between_pieces is called after
+// every piece or chunk read (a few hundred kilobytes to a megabyte),
+// between words.
+void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+               const NotedWordHandler& handler, const std::function<void()>& between_pieces,
+               const ScanThreads& threads);
+// The same, for a handler that needs no notes.
+void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+               const WordHandler& handler, const std::function<void()>& between_pieces = [] {},
+               const ScanThreads& threads = {});
+
+} // namespace rune

@@ -1,0 +1,59 @@
+#pragma once
+// The string scanner: walks a stream of bytes and hands on the English
+// words stored in it as UTF-16LE text (code units with a zero high byte and
+// a printable ASCII low byte).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace rune {
+
+struct ScanParameters {
+    std::size_t block_size;
+    unsigned char lowest_accepted; // the highest is always '~'
+};
+
+inline constexpr ScanParameters finder_scan {10000, 32};     // the blank belongs to a word
+inline constexpr ScanParameters translator_scan {20000, 33}; // the blank ends a piece
+
+inline constexpr unsigned char highest_accepted = 126;
+inline constexpr unsigned char letter_threshold = 64; // a code above it makes a word wordlike
+inline constexpr std::size_t minimum_word_length = 4;
+// Longest word the scanner hands on (and longest byte string of the tools).
+inline constexpr std::size_t longest_word = 32767;
+
+using WordHandler = std::function<void(std::string_view word)>;
+
+// The scanner over a stream of bytes that arrives in pieces of any size;
+// the pair that straddles two pieces is examined like any other.
+class StreamScanner {
+public:
+    // first_offset: where the stream starts in the file, for messages.
+    StreamScanner(unsigned char lowest_accepted, WordHandler handler, std::uint64_t first_offset = 0);
+
+    // The next bytes of the stream. A candidate still pending when the
+    // stream ends is simply never handed on.
+    void feed(const unsigned char* data, std::size_t size);
+
+private:
+    // Examines the pair (lo, hi) and returns how far the scan moves: 1 or 2.
+    int step(unsigned char lo, unsigned char hi, std::uint64_t offset);
+    void append(unsigned char character, std::uint64_t offset);
+    // Appends the low bytes of `count` pairs, the first at offset, to a
+    // candidate that is not empty.
+    void append_run(const unsigned char* pairs, std::size_t count, std::uint64_t offset);
+
+    unsigned char lowest_;
+    WordHandler handler_;
+    std::string candidate_;
+    bool wordlike_ = false;
+    std::uint64_t offset_;               // of the next piece's first byte
+    std::uint64_t candidate_offset_ = 0; // of the candidate's first character
+    // The last byte of the previous piece when the next pair starts there.
+    bool carried_ = false;
+    unsigned char carry_ = 0;
+};
+
+} // namespace rune

@@ -1,0 +1,491 @@
+#include "core/scan/threaded_scan.hpp"
+
+#include "core/platform/platform.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace rune {
+
+namespace {
+
+constexpr std::size_t piece_size = 128 * 1024;
+constexpr unsigned most_threads = 8;
+constexpr std::size_t most_chunks_ahead = 4096; // with ahead_bytes: 1 GiB of input in chunks of 256 KiB
+constexpr std::size_t most_lead = 64 * 1024;    // bytes before a restart point a worker keeps for the calling thread
+constexpr std::size_t most_spare_bytes = 64 * 1024; // the memory of a sink kept to be used again
+constexpr std::size_t most_retired = 16;            // small sinks left for the workers to free
+
+// Restart points. A chunk cannot simply be scanned from its start by a fresh
+// scanner: the wordlike flag survives every clearing, so a letter long
+// before can make a later candidate of digits a word (41 00 FF FF 31 00 32
+// 00 33 00 34 00 01 00 gives 1234, and without the 41 00 nothing). But at a
+// position p where byte p is not zero, byte p + 1 is a letter (above 64, up
+// to 126) and byte p + 2 is zero, every scan is in the same state at p + 3,
+// whatever came before:
+// - every scan that is before p examines the pair at p: it could only step
+//   over byte p with the pair whose high byte is byte p, and that pair, its
+//   high byte not being zero, moves it on by one, onto p;
+// - that pair clears the candidate (its high byte is byte p + 1, not zero)
+//   and hands nothing on;
+// - the pair at p + 1 then appends the letter, which sets the wordlike flag.
+// So a fresh scanner started at p + 1 is from there on the scanner of the
+// whole window, and the scanner of the bytes before, fed up to p + 1 (it
+// stops at p, holding byte p), has handed on everything it ever would.
+bool is_restart(const unsigned char* bytes)
+{
+    return bytes[0] != 0 && bytes[1] > letter_threshold && bytes[1] <= highest_accepted && bytes[2] == 0;
+}
+
+// The words a chunk's scanner finds, kept until the calling thread hands
+// them on in order, with their notes once the worker has worked them out;
+// once that thread takes the scanner over, it hands them on at once.
+struct WordSink : FoundWords {
+    const NotedWordHandler* direct = nullptr;
+    // The bytes from the chunk's start up to and with the one after the
+    // restart point, when the worker found it near the start: what the
+    // calling thread feeds the previous chunk's scanner, without reading.
+    std::vector<unsigned char> lead;
+    bool has_lead = false;
+
+    void take(std::string_view word)
+    {
+        if (direct != nullptr) {
+            (*direct)(word, 0);
+            return;
+        }
+        words.append(word);
+        ends.push_back(static_cast<std::uint32_t>(words.size()));
+    }
+    // The memory it holds, which counts against what the workers may hold.
+    std::size_t capacity() const
+    {
+        return words.capacity() + output.capacity() + lead.capacity() +
+               (ends.capacity() + output_ends.capacity()) * sizeof(ends[0]) + notes.capacity() * sizeof(notes[0]);
+    }
+    // Made ready for another chunk, keeping the memory it has.
+    void reset()
+    {
+        words.clear();
+        ends.clear();
+        lead.clear();
+        has_lead = false;
+        forget_notes();
+        direct = nullptr;
+    }
+    // Handed on without notes, nor anything made of them.
+    void forget_notes()
+    {
+        notes.clear();
+        output.clear();
+        output_ends.clear();
+        marked = 0;
+        made = false;
+    }
+};
+
+// Where a chunk's notes stand: made, not wanted or given up (done); wanted
+// but waiting for ready(); being made by a worker.
+enum class Notes : std::uint8_t { done, waiting, making };
+
+// What a worker found in one chunk: its first restart point, the words from
+// there to the chunk's end, and the scanner as it stands at the end. The
+// first chunk's scanner starts at the window's start instead.
+struct ChunkResult {
+    bool ready = false;
+    Notes notes = Notes::done;
+    std::size_t held = 0; // bytes of words it holds, counted in ThreadedScan::held_
+    bool restarts = false;
+    std::uint64_t restart = 0;
+    std::unique_ptr<WordSink> sink;
+    std::optional<StreamScanner> scanner;
+    std::exception_ptr failure; // the calling thread then scans the chunk itself
+};
+
+class ThreadedScan {
+public:
+    ThreadedScan(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                 const ScanThreads& threads)
+        : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
+          chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
+          note_(threads.note), ready_to_note_(threads.ready), fetch_for_note_(threads.fetch_for_note),
+          noted_(threads.noted), take_noted_(threads.take_noted), before_first_word_(threads.before_first_word),
+          always_ahead_(threads.count + 2),
+          ahead_bytes_(threads.ahead_bytes),
+          results_(threads.ahead_bytes > 0 ? std::max(always_ahead_, std::min(most_chunks_ahead, chunks_)) : always_ahead_)
+    {
+        for (unsigned i = 0; i < threads.count; ++i) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break; // fewer threads, or none: see started()
+            }
+        }
+    }
+    ThreadedScan(const ThreadedScan&) = delete;
+    ThreadedScan& operator=(const ThreadedScan&) = delete;
+
+    ~ThreadedScan()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    bool started() const { return !workers_.empty(); }
+
+    void run(const NotedWordHandler& handler, const std::function<void()>& between_chunks)
+    {
+        if (before_first_word_) before_first_word_();
+        std::vector<unsigned char> buffer(piece_size);
+        std::unique_ptr<WordSink> current_sink;
+        std::unique_ptr<WordSink> previous_sink; // the one before current_sink
+        std::optional<StreamScanner> current;
+        const WordHandler unnoted = [&](std::string_view word) { handler(word, 0); };
+        // The exact scanner goes on over bytes of the window itself.
+        auto continue_over = [&](std::uint64_t from, std::uint64_t to) {
+            for (std::uint64_t offset = from; offset < to; offset += piece_size) {
+                const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, to - offset));
+                read_(offset, buffer.data(), size);
+                current->feed(buffer.data(), size);
+            }
+        };
+        auto take_over = [&](ChunkResult& result) {
+            const WordSink& sink = *result.sink;
+            if (take_noted_ && sink.made) {
+                take_noted_(sink);
+            } else {
+                constexpr std::size_t ahead = 16;
+                if (preview_)
+                    for (std::size_t i = 0; i < ahead && i < sink.size(); ++i) preview_(sink.word(i), sink.note(i));
+                for (std::size_t i = 0; i < sink.size(); ++i) {
+                    if (preview_ && i + ahead < sink.size()) preview_(sink.word(i + ahead), sink.note(i + ahead));
+                    handler(sink.word(i), sink.note(i));
+                }
+            }
+            previous_sink = std::move(current_sink);
+            current_sink = std::move(result.sink);
+            current_sink->direct = &handler;
+            current.emplace(std::move(*result.scanner));
+        };
+        for (std::size_t k = 0; k < chunks_; ++k) {
+            ChunkResult& result = results_[k % results_.size()];
+            wait_for(result, between_chunks);
+            const std::uint64_t chunk_begin = begin_ + k * chunk_;
+            const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
+            if (result.failure) {
+                // A read error or an overlong word: met again here, in order.
+                if (k == 0) current.emplace(lowest_, unnoted, begin_);
+                continue_over(chunk_begin, chunk_end);
+            } else if (k == 0) {
+                take_over(result);
+            } else if (result.restarts) {
+                if (result.sink->has_lead) current->feed(result.sink->lead.data(), result.sink->lead.size());
+                else continue_over(chunk_begin, result.restart + 1);
+                take_over(result);
+            } else {
+                continue_over(chunk_begin, chunk_end);
+            }
+            bool wake = false, wake_one = false;
+            {
+                std::lock_guard lock(mutex_);
+                held_ -= result.held;
+                // Memory of other threads costs this thread a lock of its
+                // own to free: the workers use small sinks again and free
+                // the small ones left over. Large ones, which hold many
+                // words, are freed here at once.
+                for (std::unique_ptr<WordSink>* sink : {&previous_sink, &result.sink}) {
+                    if (!*sink || (*sink)->capacity() > most_spare_bytes) continue;
+                    if (spare_sinks_.size() < always_ahead_) spare_sinks_.push_back(std::move(*sink));
+                    else retired_.push_back(std::move(*sink));
+                }
+                result = ChunkResult();
+                consumed_ = k + 1;
+                // Waking a worker costs a system call: the waiting ones are
+                // woken together once there is room for several chunks, and
+                // one of them once there are many sinks to free.
+                wake = idle_workers_ > 0 && next_ < chunks_ && has_room(always_ahead_ / 2);
+                wake_one = idle_workers_ > 0 && retired_.size() >= most_retired;
+            }
+            if (wake) room_.notify_all();
+            else if (wake_one) room_.notify_one();
+            between_chunks();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            handed_on_all_ = true;
+        }
+        room_.notify_all();
+    }
+
+private:
+    // Waits until the chunk is scanned and its notes are made. Notes that
+    // cannot be made yet wait for ready(), and so does this thread, seeing to
+    // the screen and a stop meanwhile: the handler, given words without
+    // notes, would only wait for the same thing, and words it worked on one
+    // by one would not come to it whole. Once the notes can be made the
+    // workers make them; the calling thread, which does everything else,
+    // does not.
+    void wait_for(ChunkResult& result, const std::function<void()>& between_chunks)
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (result.ready && result.notes == Notes::done) return;
+            if (result.ready && result.notes == Notes::waiting && idle_workers_ > 0 && ready_to_note_())
+                room_.notify_one(); // they look at ready() only now and then
+            if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
+                lock.unlock();
+                between_chunks(); // the screen and a stop signal, while a long chunk is scanned
+                lock.lock();
+            }
+        }
+    }
+
+    void work()
+    {
+        std::vector<unsigned char> buffer(piece_size + 2);
+        for (;;) {
+            std::size_t k = 0;
+            bool scan = false;
+            std::unique_ptr<WordSink> sink; // a used one, when there is one
+            std::vector<std::unique_ptr<WordSink>> unused;
+            {
+                std::unique_lock lock(mutex_);
+                for (;;) {
+                    if (cancelled_) return;
+                    // Sinks to free do not pile up while the workers are busy.
+                    if (retired_.size() >= most_retired) {
+                        unused.swap(retired_);
+                        break;
+                    }
+                    // Notes first, once they can be made: the calling thread waits for them.
+                    if (waiting_notes_ > 0 && ready_to_note_()) {
+                        k = oldest_waiting();
+                        results_[k % results_.size()].notes = Notes::making;
+                        --waiting_notes_;
+                        break;
+                    }
+                    if (next_ < chunks_ && has_room(1)) {
+                        k = next_++;
+                        scan = true;
+                        if (!spare_sinks_.empty()) {
+                            sink = std::move(spare_sinks_.back());
+                            spare_sinks_.pop_back();
+                        }
+                        break;
+                    }
+                    if (!retired_.empty()) {
+                        unused.swap(retired_);
+                        break;
+                    }
+                    // Until the calling thread is done, there may be sinks to free.
+                    if (next_ >= chunks_ && waiting_notes_ == 0 && handed_on_all_) return;
+                    ++idle_workers_;
+                    if (waiting_notes_ > 0) room_.wait_for(lock, std::chrono::milliseconds(1)); // ready() gives no signal
+                    else room_.wait(lock);
+                    --idle_workers_;
+                }
+            }
+            if (!unused.empty()) continue; // freed here, off the calling thread
+            ChunkResult& result = results_[k % results_.size()];
+            if (!scan) {
+                try {
+                    make_notes(*result.sink);
+                } catch (...) {
+                    result.sink->forget_notes();
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    // What was made of the words is held too.
+                    const std::size_t held = result.sink->capacity();
+                    held_ = held_ - result.held + held;
+                    result.held = held;
+                    result.notes = Notes::done;
+                }
+                ready_.notify_one();
+                continue;
+            }
+            bool noted = !note_;
+            try {
+                scan_chunk(k, result, buffer, std::move(sink));
+                if (!noted && (!result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_())) {
+                    if (result.sink) make_notes(*result.sink);
+                    noted = true;
+                }
+            } catch (...) {
+                result.failure = std::current_exception();
+                noted = true; // the calling thread scans the chunk again itself
+            }
+            {
+                std::lock_guard lock(mutex_);
+                result.held = result.sink ? result.sink->capacity() : 0;
+                held_ += result.held;
+                result.notes = noted ? Notes::done : Notes::waiting;
+                if (!noted) ++waiting_notes_;
+                result.ready = true;
+            }
+            ready_.notify_one(); // only the calling thread waits for results
+        }
+    }
+
+    // Under the mutex: the first chunk whose notes wait (there is one). A
+    // scanned chunk whose notes do not wait never waits again, so the walk
+    // goes on from where the last one left such chunks behind: the workers
+    // may be far ahead of the calling thread.
+    std::size_t oldest_waiting()
+    {
+        auto slot = [&](std::size_t k) -> const ChunkResult& { return results_[k % results_.size()]; };
+        std::size_t k = std::max(consumed_, settled_);
+        while (slot(k).ready && slot(k).notes != Notes::waiting) ++k;
+        settled_ = k;
+        while (!(slot(k).ready && slot(k).notes == Notes::waiting)) ++k;
+        return k;
+    }
+
+    // Under the mutex: whether a worker may take `chunks` more chunks.
+    bool has_room(std::size_t chunks) const
+    {
+        if (next_ + chunks <= consumed_ + always_ahead_) return true;
+        return next_ + chunks <= consumed_ + results_.size() && held_ < ahead_bytes_;
+    }
+
+    void make_notes(WordSink& sink)
+    {
+        const std::size_t count = sink.ends.size();
+        sink.notes.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (fetch_for_note_) {
+                if (i == 0)
+                    for (std::size_t k = 0; k < 16 && k < count; ++k) fetch_for_note_(sink.word(k), k >= 8);
+                if (i + 16 < count) fetch_for_note_(sink.word(i + 16), true);
+                if (i + 8 < count) fetch_for_note_(sink.word(i + 8), false);
+            }
+            sink.notes[i] = note_(sink.word(i));
+            // A word without a note (the work could not be done after all)
+            // leaves the whole chunk to the handler, so noted() never meets one.
+            if (sink.notes[i] == 0) {
+                sink.forget_notes();
+                return;
+            }
+        }
+        if (noted_) {
+            noted_(sink);
+            sink.made = true;
+        }
+    }
+
+    void scan_chunk(std::size_t k, ChunkResult& result, std::vector<unsigned char>& buffer,
+                    std::unique_ptr<WordSink> used)
+    {
+        const std::uint64_t chunk_begin = begin_ + k * chunk_;
+        const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
+        if (used) used->reset();
+        else used = std::make_unique<WordSink>();
+        result.sink = std::move(used);
+        WordSink* sink = result.sink.get();
+        auto start_scanner = [&](std::uint64_t at) {
+            result.scanner.emplace(lowest_, [sink](std::string_view word) { sink->take(word); }, at);
+        };
+        if (k == 0) start_scanner(begin_);
+        for (std::uint64_t offset = chunk_begin; offset < chunk_end; offset += piece_size) {
+            if (cancelled_) return;
+            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, chunk_end - offset));
+            // Two bytes more, for a restart point at the piece's end.
+            const auto seen = static_cast<std::size_t>(std::min<std::uint64_t>(size + 2, end_ - offset));
+            read_(offset, buffer.data(), seen);
+            std::size_t from = 0;
+            if (!result.scanner) {
+                std::size_t at = 0;
+                while (at < size && at + 2 < seen && !is_restart(buffer.data() + at)) ++at;
+                if (at >= size || at + 2 >= seen) continue;
+                result.restarts = true;
+                result.restart = offset + at;
+                if (offset == chunk_begin && at < most_lead) {
+                    sink->lead.assign(buffer.data(), buffer.data() + at + 1);
+                    sink->has_lead = true;
+                }
+                start_scanner(offset + at + 1);
+                from = at + 1;
+            }
+            result.scanner->feed(buffer.data() + from, size - from);
+        }
+    }
+
+    const StreamReader& read_;
+    const NotedWordHandler& preview_;
+    const std::uint64_t begin_;
+    const std::uint64_t end_;
+    const unsigned char lowest_;
+    const std::size_t chunk_;
+    const std::size_t chunks_;
+    const std::function<std::uint64_t(std::string_view)>& note_;
+    const std::function<bool()>& ready_to_note_;
+    const std::function<void(std::string_view, bool)>& fetch_for_note_;
+    const std::function<void(FoundWords&)>& noted_;
+    const std::function<void(const FoundWords&)>& take_noted_;
+    const std::function<void()>& before_first_word_;
+    const std::size_t always_ahead_; // chunks taken ahead of the one handed on, whatever they hold
+    const std::size_t ahead_bytes_;
+
+    std::mutex mutex_;
+    std::condition_variable ready_; // a result is ready
+    std::condition_variable room_;  // a slot is free
+    std::vector<ChunkResult> results_; // slot k % size for chunk k
+    std::size_t next_ = 0;             // the next chunk a worker takes
+    std::size_t consumed_ = 0;         // chunks handed on so far
+    std::size_t idle_workers_ = 0;     // waiting for a free slot
+    std::size_t held_ = 0;             // bytes of words in ready results
+    std::size_t waiting_notes_ = 0;    // ready results whose notes wait for ready()
+    std::size_t settled_ = 0;          // from consumed_ up to it, scanned chunks whose notes do not wait
+    std::vector<std::unique_ptr<WordSink>> spare_sinks_; // handed on, to be used again
+    std::vector<std::unique_ptr<WordSink>> retired_;     // handed on, for a worker to free
+    bool handed_on_all_ = false;                         // run() is done
+    std::atomic<bool> cancelled_ {false};
+    std::vector<std::thread> workers_;
+};
+
+} // namespace
+
+ScanThreads scan_threads_for_this_machine()
+{
+    ScanThreads threads;
+    const std::string setting = platform::environment("RUNE_THREADS");
+    unsigned long wanted = 0;
+    if (!setting.empty() && setting.find_first_not_of("0123456789") == std::string::npos && setting.size() < 4)
+        wanted = std::stoul(setting);
+    if (wanted > 0) threads.count = static_cast<unsigned>(std::min(wanted, 64ul));
+    else threads.count = std::clamp(std::thread::hardware_concurrency(), 1u, most_threads);
+    return threads;
+}
+
+bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                   const WordHandler& handler, const std::function<void()>& between_chunks,
+                   const ScanThreads& threads)
+{
+    return scan_threaded(read, begin, end, parameters, [&](std::string_view word, std::uint64_t) { handler(word); },
+                         between_chunks, threads);
+}
+
+bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                   const NotedWordHandler& handler, const std::function<void()>& between_chunks,
+                   const ScanThreads& threads)
+{
+    ThreadedScan scan(read, begin, end, parameters, threads);
+    if (!scan.started()) return false;
+    scan.run(handler, between_chunks);
+    return true;
+}
+
+} // namespace rune

@@ -1,0 +1,98 @@
+#pragma once
+// The scan of a file window by several threads, with exactly the words, in
+// exactly the order, that one scanner over the whole window hands on.
+#include "core/scan/scanner.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rune {
+
+// A word as it is handed on, with its note (see ScanThreads::note): 0 when
+// the word has none.
+using NotedWordHandler = std::function<void(std::string_view word, std::uint64_t note)>;
+
+// The words a worker found in one chunk, in order, with their notes once
+// it has made them, and what ScanThreads::noted made of them.
+struct FoundWords {
+    std::string words; // one after the other
+    std::vector<std::uint32_t> ends;
+    std::vector<std::uint64_t> notes;
+    std::string output;                   // such as the lines of their pairs
+    std::vector<std::uint32_t> output_ends; // in output, after each word's part
+    std::uint64_t marked = 0;             // such as the words translated
+    bool made = false;                    // noted() is done with them
+
+    std::size_t size() const { return ends.size(); }
+    std::string_view word(std::size_t i) const
+    {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(words).substr(start, ends[i] - start);
+    }
+    std::uint64_t note(std::size_t i) const { return i < notes.size() ? notes[i] : 0; }
+};
+
+struct ScanThreads {
+    unsigned count = 1;                         // 1: one scanner, no threads
+    std::size_t chunk_size = 256 * 1024;        // bytes each task scans
+    std::uint64_t smallest_window = 8ull << 20; // below it, one scanner
+    // Where words are known before they are handed on (those a worker
+    // found), called with each 16 words ahead, on the calling thread:
+    // to fetch into the cache what handling it will need.
+    NotedWordHandler preview;
+    // Work on a word that does not depend on the words before it, done by
+    // the worker that found it once ready() says it can be (until then the
+    // workers scan on and hold the words, and the calling thread waits at
+    // the first chunk it reaches): its result goes to the handler with the
+    // word. A result of 0 says the work could not be done; that word's
+    // chunk then comes without notes. Words without a note come with 0, so
+    // the handler must be able to do the work itself. Both are called from
+    // several threads at once.
+    std::function<std::uint64_t(std::string_view word)> note;
+    std::function<bool()> ready;
+    // When given, called by the worker for the words 16 and 8 ahead of the
+    // one it makes the note of (slot_only true and false): to fetch into
+    // the cache what the note will read, in two steps.
+    std::function<void(std::string_view word, bool slot_only)> fetch_for_note;
+    // When given with note, called by the worker with a chunk's words once
+    // it has made their notes, before they are handed on: work on many
+    // words at once, such as counting them or making their output. The
+    // handler knows these words by their notes (not 0); the others it works
+    // on itself.
+    std::function<void(FoundWords& words)> noted;
+    // When given with noted, called on the calling thread with the words
+    // noted() is done with, in place of the handler for each of them.
+    std::function<void(const FoundWords& words)> take_noted;
+    // How many bytes of found words the workers may hold beyond the few
+    // chunks they always scan ahead: room to go on while the work ready()
+    // waits for is not ready yet.
+    std::size_t ahead_bytes = 0;
+    // When given, called once on the calling thread before the first word
+    // is handed on, with the workers already scanning: for what must come
+    // before any word but need not hold up the scan.
+    std::function<void()> before_first_word;
+};
+
+// The number of threads a run scans with: RUNE_THREADS when it is a
+// positive number (at most 64), else the processor's threads, at most 8.
+ScanThreads scan_threads_for_this_machine();
+
+// Reads size bytes of the stream at offset; called from several threads at once.
+using StreamReader = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t size)>;
+
+// Scans the stream [begin, end) with count threads. Returns false, having
+// done nothing, when no thread can be started. between_chunks runs on the
+// calling thread after every chunk and while it waits, between words; so
+// does the handler.
+bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                   const NotedWordHandler& handler, const std::function<void()>& between_chunks,
+                   const ScanThreads& threads);
+// The same, for a handler that needs no notes.
+bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                   const WordHandler& handler, const std::function<void()>& between_chunks,
+                   const ScanThreads& threads);
+
+} // namespace rune
