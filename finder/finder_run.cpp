@@ -27,7 +27,7 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
     ScanThreads ahead;
     // The old dictionary is emptied while the workers start scanning.
     ahead.before_first_word = [&] {
-        dictionary.start();
+        if (const auto kept = dictionary.start()) diagnostics.say(*kept);
         show_search_start(console, messages::finder);
     };
     ahead.ahead_bytes = std::size_t {1} << 19; // the workers wait less for the pair writer
@@ -50,8 +50,8 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
     input.file.close();
 
     show_totals(console, messages::finder, pairs);
-    diagnostics.say(std::to_string(pairs) + " pairs written to " + dictionary.name() + ", " +
-                    tally.say(tally.different()) + " different words");
+    diagnostics.say(std::to_string(pairs) + " pairs in " + dictionary.name() + ", " + tally.say(tally.different()) +
+                    " words");
 }
 
 } // namespace rune

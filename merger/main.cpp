@@ -22,10 +22,13 @@ constexpr std::string_view usage_english =
     "\n"
     "Folds the translated pairs of DICTIONARY (a file written by runescan or runemap\n"
     "and translated by you) into the master dictionary DICTION.TXT of the current\n"
-    "folder. Phrases (words with a blank) and untranslated pairs are left out; pairs\n"
-    "the master already answers are counted as already there; every other pair is\n"
-    "added at the end, where it wins over earlier entries. The previous master is\n"
-    "kept as DICTION.BAK. With no DICTION.TXT yet, it is created.\n"
+    "folder. Words are compared without case. A word with one translation in the\n"
+    "file is added (or changed, where the master answered otherwise) once, at the\n"
+    "end, where it wins; a word given two different translations is a conflict and\n"
+    "left out, listed with its lines. Phrases and untranslated words are left out.\n"
+    "The file is checked whole first: one that these tools did not write, that is\n"
+    "not Big5 or whose pairs are out of step is refused and nothing changes. The\n"
+    "previous master is kept as DICTION.BAK. With no DICTION.TXT yet, it is created.\n"
     "\n"
     "Exit status: 0 done (or help shown), 1 the merge failed and DICTION.TXT is as it\n"
     "was (the reason is on standard error), 2 no dictionary named.\n"
@@ -45,16 +48,32 @@ void write_chinese_usage()
     rune::platform::write_standard_output(text);
 }
 
-std::string summary(const rune::MergeResult& result)
+// The figures a translator acts on first, short enough for one row of 80
+// columns in the common case.
+std::string summary(const rune::MergeCounts& counts)
 {
-    const rune::MergeCounts& counts = result.counts;
-    std::string text = std::to_string(counts.added) + " pairs added to " + result.master + ", " +
-                       std::to_string(counts.already_there) + " already there, " +
-                       std::to_string(counts.untranslated) + " untranslated and " + std::to_string(counts.phrases) +
-                       " phrases left out; ";
-    if (!result.written) return text + result.master + " is unchanged";
-    if (result.backup.empty()) return text + "there was no previous master";
-    return text + "the previous master is " + result.backup;
+    using std::to_string;
+    std::string text = to_string(counts.added) + " added, " + to_string(counts.changed) + " changed, " +
+                       to_string(counts.already_there) + " already there; " + to_string(counts.conflicts) +
+                       " conflicts, " + to_string(counts.untranslated) + " untranslated, " + to_string(counts.phrases) +
+                       " phrases";
+    if (counts.left_out != 0) text += " and " + to_string(counts.left_out) + " other pairs";
+    return text + " left out";
+}
+
+std::string backup_line(const rune::MergeResult& result)
+{
+    if (!result.written) return result.master + " is unchanged";
+    if (result.backup.empty()) return "there was no previous master";
+    return "the previous master is " + result.backup;
+}
+
+// At most `shown` lines of a list, then how many more there are.
+void say_some(const std::vector<std::string>& lines, std::string_view what, std::vector<std::string>& out)
+{
+    constexpr std::size_t shown = 20;
+    for (std::size_t i = 0; i < lines.size() && i < shown; ++i) out.push_back(lines[i]);
+    if (lines.size() > shown) out.push_back("and " + std::to_string(lines.size() - shown) + " more " + std::string(what));
 }
 
 } // namespace
@@ -69,23 +88,31 @@ int main(int argc, char** argv)
         write_chinese_usage();
         rune::platform::write_standard_output("\n");
         rune::platform::write_standard_output(usage_english);
-        return tail.empty() ? rune::exit_incomplete_command : rune::exit_ok;
+        if (!tail.empty()) return rune::exit_ok;
+        rune::platform::write_standard_error(std::string(program) + ": a dictionary name is needed: runemerge DICTIONARY\n");
+        return rune::exit_incomplete_command;
     }
     if (tail == "--VERSION") {
         rune::platform::write_standard_output(std::string(program) + " " + std::string(rune::build_settings::version) + "\n");
         return rune::exit_ok;
     }
-    std::string line;
+    std::vector<std::string> lines;
     int status = rune::exit_ok;
     try {
-        line = summary(rune::merge_into_master(typed));
+        const rune::MergeResult result = rune::merge_into_master(typed);
+        lines = result.notes;
+        say_some(result.warnings, "warnings", lines);
+        say_some(result.conflicts, "conflicts", lines);
+        lines.push_back(summary(result.counts));
+        lines.push_back(backup_line(result));
     } catch (const rune::Failure& failure) {
-        line = failure.what();
+        lines.assign(1, failure.what());
         status = failure.status();
     } catch (const std::bad_alloc&) {
-        line = "out of memory";
+        lines.assign(1, "out of memory");
         status = rune::exit_failure;
     }
-    rune::platform::write_standard_error(std::string(program) + ": " + rune::escape_for_terminal(line) + "\n");
+    for (const std::string& line : lines)
+        rune::platform::write_standard_error(std::string(program) + ": " + rune::escape_for_terminal(line) + "\n");
     return status;
 }

@@ -1,134 +1,170 @@
 #include "merger/merge.hpp"
 
-#include "core/base/failure.hpp"
+#include "core/base/ascii.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/master_index.hpp"
-#include "core/platform/name_resolution.hpp"
+#include "core/dictionary/translation_check.hpp"
 #include "core/platform/platform.hpp"
 
-#include <optional>
+#include <algorithm>
+#include <unordered_map>
 
 namespace rune {
 
 namespace {
 
-constexpr std::string_view backup_name = "DICTION.BAK";
+using dictionary_format::line_end;
 
-std::string read_whole(const platform::File& file)
+// A word of the file with the translations its pairs give, each with the
+// lines of the words that give it.
+struct Gathered {
+    std::string_view word; // the first spelling
+    std::size_t line = 0;
+    bool phrase = false;
+    bool untranslated_pair = false;
+    std::vector<std::pair<std::string_view, std::vector<std::size_t>>> translations;
+};
+
+// A translation as a line of standard error: its UTF-8 form where it is
+// Big5, its bytes (escaped later) otherwise.
+std::string shown(std::string_view translation)
 {
-    std::string bytes(static_cast<std::size_t>(platform::file_length(file)), '\0');
-    bytes.resize(platform::read_at(file, 0, bytes.data(), bytes.size()));
-    return bytes;
+    return platform::utf8_from_big5(translation).value_or(std::string(translation));
 }
 
-std::string_view visible_part(const std::string& bytes)
+std::string conflict_line(const Gathered& word)
 {
-    return std::string_view(bytes).substr(0, bytes.find(dictionary_format::end_of_file_mark));
-}
-
-// Writes the new master beside the old one and puts it in its place.
-void replace_master(const std::string& master_path, const std::optional<platform::File>& old_master,
-                    const std::string& bytes, MergeResult& result)
-{
-    platform::File temporary = platform::create_temporary(master_path + ".new-");
-    const std::string temporary_name = temporary.name();
-    try {
-        platform::write_all(temporary, bytes.data(), bytes.size());
-        if (old_master) platform::copy_permissions(*old_master, temporary);
-        platform::sync(temporary);
-        temporary.close();
-        if (old_master) {
-            result.backup = resolve_name(backup_name);
-            platform::rename(master_path, result.backup);
-            try {
-                platform::rename(temporary_name, master_path);
-            } catch (const Failure&) {
-                platform::rename(result.backup, master_path);
-                throw;
-            }
-        } else {
-            platform::rename(temporary_name, master_path);
-        }
-    } catch (const Failure&) {
-        platform::remove_quietly(temporary_name);
-        throw;
+    std::string line = "conflict: " + std::string(word.word) + " has " + std::to_string(word.translations.size()) +
+                       " translations:";
+    for (std::size_t t = 0; t < word.translations.size(); ++t) {
+        const auto& [translation, lines] = word.translations[t];
+        line.append(t == 0 ? " " : "; ").append(shown(translation)).append(" (line");
+        line.append(lines.size() > 1 ? "s " : " ");
+        for (std::size_t i = 0; i < lines.size(); ++i) line.append(i == 0 ? "" : ", ").append(std::to_string(lines[i]));
+        line.append(")");
     }
+    return line;
+}
+
+std::vector<Gathered> gather(const MergeInput& input, std::unordered_map<std::string, std::size_t>& by_key,
+                             MergeCounts& counts, std::vector<std::string>& warnings)
+{
+    std::vector<Gathered> words;
+    for (const InputPair& pair : input.pairs) {
+        auto [place, added] = by_key.try_emplace(ascii::upper(pair.word), words.size());
+        if (added) words.push_back({pair.word, pair.line, pair.word.find(' ') != std::string::npos, false, {}});
+        Gathered& word = words[place->second];
+        if (word.phrase) continue;
+        if (pair.word.size() > dictionary_format::longest_line || pair.translation.size() > dictionary_format::longest_line) {
+            ++counts.left_out;
+            warnings.push_back("line " + std::to_string(pair.line) + ": the pair is longer than a master line may be (" +
+                               std::to_string(dictionary_format::longest_line) + " bytes): left out");
+            continue;
+        }
+        if (pair.translation.empty() || pair.translation == pair.word) {
+            word.untranslated_pair = true;
+            continue;
+        }
+        auto same = std::find_if(word.translations.begin(), word.translations.end(),
+                                 [&](const auto& t) { return t.first == pair.translation; });
+        if (same == word.translations.end()) word.translations.push_back({pair.translation, {pair.line}});
+        else same->second.push_back(pair.line);
+    }
+    return words;
 }
 
 } // namespace
 
-std::string compose_master(const std::string& old_master, bool last_line_ended, const std::string& header,
-                           const std::string& pairs)
+MergePlan plan_merge(const MergeInput& input, const MasterIndex& master)
 {
-    const std::string_view visible = visible_part(old_master);
-    std::string bytes(visible);
-    if (visible.empty()) bytes.append(header).append(dictionary_format::line_end);
-    else if (!last_line_ended) bytes.append(dictionary_format::line_end);
-    bytes.append(pairs);
-    bytes.append(std::string_view(old_master).substr(visible.size()));
-    return bytes;
+    MergePlan plan;
+    MergeCounts& counts = plan.counts;
+    std::unordered_map<std::string, std::size_t> by_key;
+    for (const Gathered& word : gather(input, by_key, counts, plan.warnings)) {
+        if (word.phrase) {
+            ++counts.phrases;
+            continue;
+        }
+        if (word.translations.empty()) {
+            if (word.untranslated_pair) ++counts.untranslated;
+            continue;
+        }
+        if (word.translations.size() > 1) {
+            ++counts.conflicts;
+            plan.conflicts.push_back(conflict_line(word));
+            continue;
+        }
+        const std::string_view translation = word.translations.front().first;
+        const std::string_view answer = master.lookup(word.word);
+        if (answer == translation) {
+            ++counts.already_there;
+            continue;
+        }
+        // A translation like a word is also read as that word's entry: it
+        // is followed by an empty line, which answers that word as nothing
+        // did, unless that word has an answer or is a word of the file.
+        const bool word_like = MasterIndex::is_key(translation) && !ascii::equal_ignoring_case(translation, word.word);
+        if (word_like && (by_key.contains(ascii::upper(translation)) || !master.lookup(translation).empty())) {
+            ++counts.left_out;
+            plan.warnings.push_back("line " + std::to_string(word.translations.front().second.front() + 1) +
+                                    ": the translation of " + std::string(word.word) + ", " + std::string(translation) +
+                                    ", would be read as that word's entry: left out");
+            continue;
+        }
+        ++(answer.empty() ? counts.added : counts.changed);
+        plan.pairs.append(word.word).append(line_end).append(translation).append(line_end);
+        if (word_like) plan.pairs.append(line_end);
+        plan.merged.emplace_back(word.word);
+        if (const std::string lost = lost_in_translation(word.word, translation); !lost.empty())
+            plan.warnings.push_back("line " + std::to_string(word.translations.front().second.front() + 1) + ": " +
+                                    std::string(word.word) + " -> " + shown(translation) + ": the translation " + lost);
+    }
+    return plan;
 }
 
-MergeResult merge_into_master(const std::string& typed_dictionary_name)
+std::string compose_master(std::string_view old_master, const MasterIndex& master, const std::string& header,
+                           const MergePlan& plan)
 {
-    MergeResult result;
-    const std::string dictionary_path = resolve_name(typed_dictionary_name);
-    if (!platform::exists(dictionary_path)) throw Failure("no such dictionary file " + dictionary_path);
-    platform::File dictionary_file = platform::open_for_reading(dictionary_path);
-    if (platform::kind(dictionary_file) != platform::FileKind::regular)
-        throw Failure("the dictionary " + dictionary_path + " is not a file");
-
-    result.master = resolve_name(dictionary_format::master_file_name);
-    std::optional<platform::File> master_file;
-    std::string old_master;
-    if (platform::exists(result.master)) {
-        master_file = platform::open_for_reading(result.master);
-        if (platform::kind(*master_file) != platform::FileKind::regular)
-            throw Failure("the master dictionary " + result.master + " is not a file");
-        if (platform::identity(*master_file) == platform::identity(dictionary_file))
-            throw Failure(dictionary_path + " is the master dictionary itself: name the dictionary to fold into it");
-        old_master = read_whole(*master_file);
-    }
-
-    DictionaryReader dictionary(std::move(dictionary_file));
-    if (dictionary.at_end()) throw Failure("the dictionary " + dictionary_path + " is empty");
-    const std::string header = dictionary.read_line();
-
-    // The lookup over the master as it will read, pairs merged so far included.
-    const std::string_view visible = visible_part(old_master);
-    const std::string start = visible.empty() ? header + std::string(dictionary_format::line_end) : std::string(visible);
-    DictionaryReader master_reader(start, result.master);
-    MasterIndex index(master_reader);
-    const bool last_line_ended = master_reader.last_line_ended();
-
-    std::string pairs;
-    std::string word, translation;
-    while (!dictionary.at_end()) {
-        dictionary.read_line(word);
-        if (dictionary.at_end()) { // a word without its translation line
-            ++result.counts.untranslated;
-            break;
+    const std::string_view visible = old_master.substr(0, old_master.find(dictionary_format::end_of_file_mark));
+    std::string bytes(visible);
+    std::string after; // what goes after the pairs
+    if (visible.empty()) {
+        bytes.append(header).append(line_end);
+    } else {
+        // The last two lines as the lookup reads them.
+        DictionaryReader reader(visible, "master");
+        std::string last, before_last;
+        while (!reader.at_end()) {
+            before_last.swap(last);
+            reader.read_line(last);
         }
-        dictionary.read_line(translation);
-        if (word.find(' ') != std::string::npos) {
-            ++result.counts.phrases;
-        } else if (translation.empty() || translation == word) {
-            ++result.counts.untranslated;
-        } else if (index.lookup(word) == translation) {
-            ++result.counts.already_there;
+        auto merged = [&](std::string_view word) {
+            return std::any_of(plan.merged.begin(), plan.merged.end(),
+                               [&](const std::string& m) { return ascii::equal_ignoring_case(m, word); });
+        };
+        if (!reader.last_line_ended() && !last.empty() && last.back() == '\n') {
+            // No line end can follow an LF (a CR there is data): the line
+            // takes a CR of its own, and a word whose translation it was
+            // gets it back as the very last line, after the pairs.
+            bytes.append("\r").append(line_end);
+            if (reader.lines_read() > 2 && master.answered_by_last_line(before_last) && !merged(before_last))
+                after.append(before_last).append(line_end).append(last);
         } else {
-            ++result.counts.added;
-            pairs.append(word).append(dictionary_format::line_end);
-            pairs.append(translation).append(dictionary_format::line_end);
-            index.add_line(word);
-            index.add_line(translation);
+            if (!reader.last_line_ended()) bytes.append(line_end);
+            if (master.last_line_waits()) {
+                // The word on the last line would take the first pair's word
+                // as its translation: an empty line answers it as nothing
+                // did, and its earlier answer is given again after the pairs.
+                bytes.append(line_end);
+                if (const std::string_view answer = master.lookup(last); !answer.empty() && !merged(last))
+                    after.append(last).append(line_end).append(answer).append(line_end);
+            }
         }
     }
-    if (result.counts.added == 0) return result;
-    replace_master(result.master, master_file, compose_master(old_master, last_line_ended, header, pairs), result);
-    result.written = true;
-    return result;
+    bytes.append(plan.pairs).append(after);
+    bytes.append(old_master.substr(visible.size()));
+    return bytes;
 }
 
 } // namespace rune

@@ -1,35 +1,63 @@
 #pragma once
-// Folding the translated pairs of a dictionary file into the master
-// dictionary DICTION.TXT of the current directory.
+// Folding the translated pairs of a file into the master dictionary
+// DICTION.TXT of the current directory: one translation per word, or none.
+#include "merger/merge_input.hpp"
+
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace rune {
 
+class MasterIndex;
+
+// Words of the file, compared as the lookup compares them (ASCII letters
+// without case).
 struct MergeCounts {
-    std::size_t added = 0;
-    std::size_t already_there = 0;
-    std::size_t untranslated = 0;
-    std::size_t phrases = 0;
+    std::size_t added = 0;         // the master had no answer
+    std::size_t changed = 0;       // the master answered something else
+    std::size_t already_there = 0; // the master answers the same
+    std::size_t conflicts = 0;     // more than one translation: not merged
+    std::size_t untranslated = 0;  // no pair translated
+    std::size_t phrases = 0;       // never looked up: left out
+    std::size_t left_out = 0;      // pairs too long for the master, or whose translation reads as a word
 };
+
+struct MergePlan {
+    MergeCounts counts;
+    std::string pairs;                 // the pairs to append, once a word, each line ending in CR LF
+    std::vector<std::string> merged;   // the words whose answers change
+    std::vector<std::string> conflicts; // one line each: the word, its lines and translations
+    std::vector<std::string> warnings;  // one line each: lost directives and access keys, pairs left out
+};
+
+// Decides every word of the file against the master's answers.
+MergePlan plan_merge(const MergeInput& input, const MasterIndex& master);
+
+// The new master's bytes: the old ones with the pairs placed where a reader
+// sees them, after the last line and before a Ctrl-Z, so that the answers
+// of the merged words change and no other word's: a last line that cannot
+// take a line end (it ends with an LF) or a last word still waiting for its
+// translation line is bridged so it keeps its meaning. An empty master (or
+// none) starts with the header line. master is the index of the old bytes.
+std::string compose_master(std::string_view old_master, const MasterIndex& master, const std::string& header,
+                           const MergePlan& plan);
 
 struct MergeResult {
     MergeCounts counts;
-    std::string master;          // the master's name as resolved
-    std::string backup;          // the previous master's new name, empty when there was none
-    bool written = false;        // false when nothing was added
+    std::vector<std::string> conflicts;
+    std::vector<std::string> warnings;
+    std::vector<std::string> notes; // what was tidied on the way (stale files of an earlier merge)
+    std::string master;             // the master's name as resolved
+    std::string backup;             // the previous master's new name, empty when there was none
+    bool written = false;           // false when nothing changed
 };
 
-// Reads the dictionary named as typed and the master, and writes the new
-// master through a temporary file, keeping the old one as DICTION.BAK.
-// Any failure leaves DICTION.TXT as it was.
+// Reads and checks the dictionary named as typed and the master, then
+// writes the new master aside and moves it into place, the previous one
+// kept as DICTION.BAK, the name DICTION.TXT never missing, one merge at a
+// time. Any failure or stop before the move leaves DICTION.TXT as it was.
 MergeResult merge_into_master(const std::string& typed_dictionary_name);
-
-// The new master's bytes: the old master's, with the pairs (each line
-// ending in CR LF) placed where a reader sees them: after the last line,
-// which gets its line end first when it lacks one, and before a Ctrl-Z and
-// what follows it. An empty visible part starts with the header line.
-std::string compose_master(const std::string& old_master, bool last_line_ended, const std::string& header,
-                           const std::string& pairs);
 
 } // namespace rune

@@ -24,6 +24,7 @@ struct Encoding {
     bool valid_utf8 = true;
     bool has_cr = false;
     bool has_lf = false;
+    bool header = false; // begins like a dictionary of the tools
 };
 
 // The first byte of 80h or above in text from `from` on, or text.size().
@@ -51,6 +52,7 @@ Encoding inspect(const platform::File& file)
         const std::size_t got = platform::read_at(file, offset, buffer.data(), buffer.size());
         if (got == 0) break;
         offset += got;
+        if (first) found.header = std::string_view(buffer.data(), got).starts_with(dictionary_format::header_start());
         if (first && got >= 2) {
             const auto a = static_cast<unsigned char>(buffer[0]), b = static_cast<unsigned char>(buffer[1]);
             found.utf16_mark = (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
@@ -139,7 +141,12 @@ MasterDictionary MasterDictionary::check()
         master.warnings_.push_back(path + " begins with a UTF-16 byte-order mark: save it as Big5 text with CR LF line ends");
     else if (encoding.valid_utf8 && encoding.multi_byte_utf8)
         master.warnings_.push_back(path + " is UTF-8 text with multi-byte characters: the dictionary file is Big5, "
-                                          "so its translations would be copied as UTF-8");
+                                          "so its translations would be copied as UTF-8; convert it: iconv -f UTF-8 "
+                                          "-t BIG5 " + path + " > big5.txt && mv big5.txt " + path);
+    else if (!encoding.header)
+        master.warnings_.push_back("the first line of " + path + " is not a dictionary header (" +
+                                   dictionary_format::header_start() + "...): it is taken as the header, so its "
+                                   "pair is never looked up");
     if (encoding.has_lf && !encoding.has_cr)
         master.warnings_.push_back(path + " has LF line ends but no CR: it reads as one header line, so no word can match");
     master.build_ = std::make_unique<Build>();

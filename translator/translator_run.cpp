@@ -27,7 +27,6 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
                                  {master.identity(), "the master dictionary", master.path()}});
 
     WordTally tally;
-    std::uint64_t translated_pairs = 0;
     constexpr int translated = 0, untranslated = 1;
     // Words are looked up by the workers that find them, once the index is
     // there; until then they go on scanning, holding what they found: more
@@ -35,7 +34,7 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     ScanThreads ahead;
     // The old dictionary is emptied while the workers start scanning.
     ahead.before_first_word = [&] {
-        dictionary.start();
+        if (const auto kept = dictionary.start()) diagnostics.say(*kept);
         show_search_start(console, messages::translator);
     };
     ahead.note = [&](std::string_view word) { return master.note(word); };
@@ -59,7 +58,6 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
             if (!paired) continue;
             DictionaryWriter::append_pair(words.output, word, translation.empty() ? word : translation);
             words.output_ends.push_back(static_cast<std::uint32_t>(words.output.size()));
-            if (!translation.empty()) ++words.marked;
         }
         tally.add(batch);
     };
@@ -68,12 +66,10 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     auto write_noted_pair = [&](std::string_view word, std::uint64_t note) {
         const std::string_view translation = master.translation(word, note);
         dictionary.write_pair(word, translation.empty() ? word : translation);
-        if (!translation.empty()) ++translated_pairs;
     };
     ahead.take_noted = [&](const FoundWords& words) {
         if (words.output_ends.size() == words.size()) {
             dictionary.write_pairs(words.output, words.output_ends);
-            translated_pairs += words.marked;
             return;
         }
         for (std::size_t i = 0; i < words.size(); ++i) write_noted_pair(words.word(i), words.note(i));
@@ -83,22 +79,19 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
             write_noted_pair(word, note);
             return;
         }
-        // The word line goes first: a lookup that fails leaves it without its partner.
-        dictionary.write_line(word);
+        // Looked up before anything is written: a lookup that fails or is
+        // stopped leaves complete pairs only.
         const std::string_view translation = master.translation(word, note);
-        dictionary.write_line(translation.empty() ? word : translation);
-        if (!translation.empty()) ++translated_pairs;
+        dictionary.write_pair(word, translation.empty() ? word : translation);
         tally.add(word, translation.empty() ? untranslated : translated);
     }, ahead);
     dictionary.close();
     input.file.close();
 
     show_totals(console, messages::translator, pairs);
-    diagnostics.say(std::to_string(pairs) + " pairs written to " + dictionary.name() + ", " +
-                    tally.say(tally.different()) + " different words; " + master.path() + " (" +
-                    std::to_string(master.lines()) + " lines): " + std::to_string(translated_pairs) + " pairs (" +
-                    tally.say(tally.different(translated)) + " words) translated, " +
-                    tally.say(tally.different(untranslated)) + " words new");
+    diagnostics.say(std::to_string(pairs) + " pairs in " + dictionary.name() + ", " + tally.say(tally.different()) +
+                    " words: " + tally.say(tally.different(translated)) + " translated, " +
+                    tally.say(tally.different(untranslated)) + " new");
 }
 
 } // namespace rune

@@ -39,6 +39,22 @@ constexpr char32_t to_unicode(unsigned char lead, unsigned char trail)
     return 0;
 }
 
+constexpr bool is_lead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+constexpr bool is_trail(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE); }
+
+// Where text stops being Big5: the first byte that is neither ASCII nor a
+// lead byte with its trail byte; npos when it is Big5 throughout.
+constexpr std::size_t first_invalid(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) continue;
+        if (!is_lead(byte) || i + 1 == text.size() || !is_trail(static_cast<unsigned char>(text[i + 1]))) return i;
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
 template <std::size_t N>
 struct Text {
     std::array<char, N> bytes {};

@@ -1,28 +1,10 @@
 #include "core/console/diagnostics.hpp"
 
+#include "core/base/utf8.hpp"
 #include "core/console/console.hpp"
 #include "core/platform/platform.hpp"
 
 namespace rune {
-
-namespace {
-// Length of the valid UTF-8 character at text[i] (C1 controls excluded), or 0.
-std::size_t utf8_length(std::string_view text, std::size_t i)
-{
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t length = byte >= 0xF0 && byte <= 0xF4 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    char32_t code = byte & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code < 0xA0) return 0;
-    return length;
-}
-} // namespace
 
 std::string escape_for_terminal(std::string_view bytes)
 {
@@ -34,9 +16,11 @@ std::string escape_for_terminal(std::string_view bytes)
             text += bytes[i++];
             continue;
         }
-        if (const std::size_t length = byte >= 0x80 ? utf8_length(bytes, i) : 0; length != 0) {
-            text.append(bytes.substr(i, length));
-            i += length;
+        // C1 controls (80h to 9Fh) are characters that drive a terminal too.
+        if (const utf8::Decoded decoded = byte >= 0x80 ? utf8::decode_multi_byte(bytes, i) : utf8::Decoded {};
+            decoded.length != 0 && decoded.code >= 0xA0) {
+            text.append(bytes.substr(i, decoded.length));
+            i += decoded.length;
             continue;
         }
         text.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);

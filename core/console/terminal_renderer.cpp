@@ -1,6 +1,7 @@
 #include "core/console/terminal_renderer.hpp"
 
 #include "core/base/big5.hpp"
+#include "core/base/utf8.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,22 +26,6 @@ bool is_wide(char32_t code)
            (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
            (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x1F300 && code <= 0x1F64F) ||
            (code >= 0x20000 && code <= 0x3FFFD);
-}
-
-// Decodes one UTF-8 character of 2 to 4 bytes; returns its length or 0.
-int decode_utf8(const unsigned char* bytes, int available, char32_t& code)
-{
-    int length = bytes[0] >= 0xF0 && bytes[0] <= 0xF4 ? 4 : bytes[0] >= 0xE0 ? 3 : bytes[0] >= 0xC2 ? 2 : 0;
-    if (length == 0 || length > available || bytes[0] > 0xF4) return 0;
-    code = bytes[0] & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (bytes[i] & 0x3F);
-    }
-    static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (code < 0xA0) return 0; // C1 controls must not reach the terminal either
-    return length;
 }
 
 // Leads from A1h only: 81h to A0h would also be C1 controls (9Bh starts a
@@ -94,17 +79,18 @@ Glyph glyph_at(const std::array<Cell, Screen::columns>& line, int index, Charset
         }
     }
     if (cell.kind == TextKind::raw && charset == Charset::utf8) {
-        unsigned char bytes[4] {};
+        char bytes[4] {};
         int run = 0;
         while (run < 4 && run < left && line[static_cast<std::size_t>(index + run)].kind == TextKind::raw) {
-            bytes[run] = line[static_cast<std::size_t>(index + run)].byte;
+            bytes[run] = static_cast<char>(line[static_cast<std::size_t>(index + run)].byte);
             ++run;
         }
-        char32_t code = 0;
-        if (int length = decode_utf8(bytes, run, code); length > 0) {
-            glyph.cells = length;
-            glyph.width = is_wide(code) ? 2 : 1;
-            append_utf8(code, glyph.bytes);
+        // C1 controls must not reach the terminal either.
+        if (const utf8::Decoded decoded = utf8::decode_multi_byte({bytes, static_cast<std::size_t>(run)}, 0);
+            decoded.length > 0 && decoded.code >= 0xA0) {
+            glyph.cells = static_cast<int>(decoded.length);
+            glyph.width = is_wide(decoded.code) ? 2 : 1;
+            utf8::append(decoded.code, glyph.bytes);
             return glyph;
         }
     }
@@ -129,24 +115,7 @@ void move_to(int row, int column, std::string& out)
 
 } // namespace
 
-void append_utf8(char32_t code, std::string& out)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
+void append_utf8(char32_t code, std::string& out) { utf8::append(code, out); }
 
 Charset charset_for(std::string_view codeset)
 {

@@ -1,7 +1,10 @@
 #include "core/dictionary/dictionary_writer.hpp"
 
+#include "core/base/ascii.hpp"
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_format.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
+#include "core/platform/interrupt.hpp"
 #include "core/platform/name_resolution.hpp"
 
 #include <algorithm>
@@ -10,6 +13,39 @@ namespace rune {
 
 namespace {
 constexpr std::size_t buffer_size = 64 * 1024;
+
+// The backup of a dictionary: its name with the extension .BAK (WORDS.DIC
+// as WORDS.BAK), or .BAK added where that is the name itself.
+std::string backup_name(const std::string& path)
+{
+    const std::size_t folder = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    const std::string stem = dot == std::string::npos || (folder != std::string::npos && dot < folder) ? path : path.substr(0, dot);
+    std::string backup = resolve_name(stem + ".BAK");
+    if (ascii::equal_ignoring_case(backup, path)) backup = resolve_name(path + ".BAK");
+    return backup;
+}
+
+// Pairs whose second line is neither empty nor the word again: a
+// translator's work.
+std::size_t translated_pairs(std::string_view bytes)
+{
+    DictionaryReader reader(bytes);
+    std::size_t translated = 0;
+    try {
+        if (!reader.at_end()) reader.read_line();
+        std::string word, translation;
+        while (!reader.at_end()) {
+            reader.read_line(word);
+            if (reader.at_end()) break;
+            reader.read_line(translation);
+            if (!translation.empty() && translation != word) ++translated;
+        }
+    } catch (const Failure&) {
+        // A line too long for a reader: what came before counts.
+    }
+    return translated;
+}
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why)
 {
@@ -36,7 +72,7 @@ std::optional<ProtectedFile> existing_master()
 
 DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view header,
                                    const std::vector<ProtectedFile>& protected_files)
-    : file_(platform::open_for_writing(path))
+    : file_(platform::open_for_writing(path)), protected_files_(protected_files)
 {
     const platform::FileId identity = platform::identity(file_);
     for (const ProtectedFile& file : protected_files)
@@ -55,19 +91,66 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
     pair_ends_.push_back(buffer_.size());
 }
 
-void DictionaryWriter::start()
+std::optional<std::string> DictionaryWriter::start()
 {
-    if (started_) return;
-    if (regular_) platform::truncate(file_, 0);
+    if (started_) return std::nullopt;
+    std::optional<std::string> note;
+    if (regular_) {
+        stop_if_interrupted();
+        note = keep_translations();
+        stop_if_interrupted();
+        platform::truncate(file_, 0);
+    }
     started_ = true;
     write_out();
+    return note;
+}
+
+std::optional<std::string> DictionaryWriter::keep_translations()
+{
+    const std::uint64_t length = platform::file_length(file_);
+    if (length == 0) return std::nullopt;
+    std::string old(static_cast<std::size_t>(length), '\0');
+    old.resize(platform::read_at(file_, 0, old.data(), old.size()));
+    const std::size_t translated = translated_pairs(old);
+    if (translated == 0) return std::nullopt;
+
+    const std::string backup = backup_name(file_.name());
+    if (const auto identity = platform::identity_of(backup)) {
+        if (*identity == platform::identity(file_)) refuse(backup, "it is the dictionary itself");
+        for (const ProtectedFile& file : protected_files_)
+            if (file.identity == *identity) refuse(backup, "it is " + std::string(file.what) + " " + file.name);
+        platform::File existing = platform::open_for_reading(backup);
+        if (platform::kind(existing) != platform::FileKind::regular) refuse(backup, "it is not a file");
+        if (holds_something_else(existing))
+            refuse(backup, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
+                               "\")");
+    }
+    platform::File copy = platform::create_temporary(backup + ".new-");
+    const std::string copy_name = copy.name();
+    try {
+        platform::write_all(copy, old.data(), old.size());
+        platform::copy_permissions(file_, copy);
+        platform::sync(copy);
+        copy.close();
+        platform::rename(copy_name, backup);
+    } catch (const Failure&) {
+        platform::remove_quietly(copy_name);
+        throw;
+    }
+    platform::sync_folder_of(backup);
+    return file_.name() + " held " + std::to_string(translated) + " translated pairs; the previous file is " + backup;
 }
 
 DictionaryWriter::~DictionaryWriter()
 {
     if (!file_.is_open() || (!started_ && lines_ == 0)) return; // the file stays as it was
     try {
-        write_out();
+        // Only complete pairs: a word line whose lookup failed, or a pair
+        // cut short by a failed allocation, goes.
+        buffer_.resize(pair_ends_.empty() ? 0 : pair_ends_.back());
+        if (!buffer_.empty() || !started_) write_out();
+        if (regular_ && platform::file_length(file_) > complete_) platform::truncate(file_, complete_);
     } catch (...) {
         // Already on the failure path; nothing more can be saved.
     }
@@ -132,6 +215,7 @@ void DictionaryWriter::write_out()
                 for (std::size_t end : pair_ends)
                     if (end <= reached) keep = start + end;
                 platform::truncate(file_, keep);
+                written_ = complete_ = keep;
             } catch (const Failure&) {
                 // The write failure is the one to report.
             }

@@ -25,8 +25,9 @@ std::optional<ProtectedFile> existing_master();
 // The dictionary file, open for the whole run. Lines are buffered; close()
 // writes them out and reports any error. A write that fails leaves the file
 // cut back to its last complete pair. On the failure path the destructor
-// writes out what it holds and closes quietly, so the pairs written so far
-// stay.
+// writes out the complete pairs it holds (a word line whose translation
+// never came is cut off) and closes quietly, so the pairs written so far
+// stay and nothing else.
 class DictionaryWriter {
 public:
     // Opens the file (created when missing, not truncated) and decides on
@@ -42,8 +43,11 @@ public:
     // Empties the file and writes the header line, so a full disk shows
     // before the first pair. Emptying a large old dictionary takes a while,
     // so it is not done by the constructor: a run starts its scan first.
-    // Writing starts the writer too.
-    void start();
+    // Writing starts the writer too. An old dictionary that holds
+    // translated pairs is first kept beside it (WORDS.DIC as WORDS.BAK);
+    // the line that says so is returned. A stop that came before leaves
+    // the old dictionary as it is.
+    std::optional<std::string> start();
     void write_line(std::string_view text);
     // The two lines of a pair at once (after an even number of lines).
     void write_pair(std::string_view first, std::string_view second);
@@ -56,8 +60,10 @@ public:
 
 private:
     void write_out();
+    std::optional<std::string> keep_translations();
 
     platform::File file_;
+    std::vector<ProtectedFile> protected_files_;
     bool regular_ = false;
     bool started_ = false;
     std::string buffer_;

@@ -21,13 +21,6 @@ namespace rune {
 
 namespace {
 
-// Only lines like a found word can ever match one: translations with blanks
-// or Big5 bytes need no place in the index.
-bool is_key(std::string_view line)
-{
-    return line.size() >= minimum_word_length && bytes_within(line, translator_scan.lowest_accepted, highest_accepted);
-}
-
 std::size_t hash_of(std::string_view key) { return static_cast<std::size_t>(word_hash(key)); }
 
 std::uint8_t tag_of(std::size_t hash) { return static_cast<std::uint8_t>(hash >> (sizeof(std::size_t) * 8 - 8)); }
@@ -489,6 +482,11 @@ void MasterIndex::fetch(std::string_view word, bool slot_only) const
     } else if (table_[slot] != none) {
         __builtin_prefetch(text_.get() + table_[slot]);
     }
+}
+
+bool MasterIndex::is_key(std::string_view line)
+{
+    return line.size() >= minimum_word_length && bytes_within(line, translator_scan.lowest_accepted, highest_accepted);
 }
 
 std::uint32_t MasterIndex::find(std::string_view word) const

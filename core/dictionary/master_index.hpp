@@ -50,6 +50,18 @@ public:
     std::size_t lines() const { return records_ - 1; }
     // Adds a line at the end, as if the file went on with it.
     void add_line(std::string_view line);
+    // Whether the last line matched a word and waits for its translation
+    // line (until then it changes nothing).
+    bool last_line_waits() const { return waiting_slot_ != SIZE_MAX; }
+    // Whether the word's translation is the last line.
+    bool answered_by_last_line(std::string_view word) const
+    {
+        const std::uint32_t at = find(word);
+        return at != none && at == last_;
+    }
+    // Whether a line is like a found word and so can match one: translations
+    // with blanks or Big5 bytes need no place in the index.
+    static bool is_key(std::string_view line);
 
     static constexpr std::uint32_t none = UINT32_MAX;
 

@@ -75,7 +75,8 @@ bool lock_exclusively(const File& file);
 void truncate(const File& file, std::uint64_t length);
 // Flushes the file's data to the disk.
 void sync(const File& file);
-// Gives the file the access rights of another.
+// Gives the file the access rights of another: its mode and, where the
+// system allows, its owner (POSIX); its read-only mark (Windows).
 void copy_permissions(const File& from, const File& to);
 
 // Reads up to size bytes at offset; returns fewer only at the end of the file.
@@ -85,7 +86,18 @@ std::size_t read_some(const File& file, void* buffer, std::size_t size);
 // Writes at the file's position.
 void write_all(const File& file, const void* data, std::size_t size);
 
+// Puts from in to's place in one step; an existing to is replaced (on
+// Windows a read-only one too, which keeps its mark if the move fails).
 void rename(const std::string& from, const std::string& to);
+// A second name for an existing file; false when the file system has none
+// to give (the caller copies instead) or the name is taken.
+bool hard_link(const std::string& existing, const std::string& link);
+// Makes the names in the folder of path (renames, new files) last through
+// a crash; quiet where the system cannot.
+void sync_folder_of(const std::string& path);
+// Where a symbolic link leads, followed to the end; the path itself when
+// it is no link (or leads nowhere).
+std::string link_target(const std::string& path);
 // Removes a name; quiet when it cannot.
 void remove_quietly(const std::string& path);
 
@@ -110,6 +122,15 @@ bool shown_names_are_big5();
 // The character a two-byte pair of a shown Big5 name stands for; 0 when it
 // is none, or where names are not Big5.
 char32_t shown_character(unsigned char lead, unsigned char trail);
+
+// Code page 950, the Big5 of the dictionaries, through the system's own
+// converter (iconv's CP950; the Windows code page functions), so both
+// platforms give the same bytes.
+// Big5 text as UTF-8; nothing when a byte or pair stands for no character.
+std::optional<std::string> utf8_from_big5(std::string_view big5);
+// The code page 950 bytes of one character; empty when it has none (best
+// fit is never taken).
+std::string big5_of(char32_t code);
 
 // Standard input, output and error that were closed at the start are opened
 // on the null device, so no file of the run takes their place.

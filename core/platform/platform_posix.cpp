@@ -2,6 +2,7 @@
 #include "core/platform/platform.hpp"
 
 #include "core/base/failure.hpp"
+#include "core/base/utf8.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <locale.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -191,7 +194,13 @@ void sync(const File& file)
 
 void copy_permissions(const File& from, const File& to)
 {
-    if (::fchmod(to.handle(), stat_of(from).st_mode & 07777) != 0) fail("cannot set the access rights of", to.name());
+    const struct stat info = stat_of(from);
+    // Only the owner's superuser may give a file away; the group is kept
+    // where the owner belongs to it. Either is skipped when not allowed.
+    if (::fchown(to.handle(), info.st_uid, info.st_gid) != 0) {
+        [[maybe_unused]] const int group_only = ::fchown(to.handle(), static_cast<uid_t>(-1), info.st_gid);
+    }
+    if (::fchmod(to.handle(), info.st_mode & 07777) != 0) fail("cannot set the access rights of", to.name());
 }
 
 std::size_t read_at(const File& file, std::uint64_t offset, void* buffer, std::size_t size)
@@ -238,6 +247,29 @@ void rename(const std::string& from, const std::string& to)
     if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot rename", from + " to " + to);
 }
 
+bool hard_link(const std::string& existing, const std::string& link) { return ::link(existing.c_str(), link.c_str()) == 0; }
+
+void sync_folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return;
+    ::fsync(handle);
+    ::close(handle);
+}
+
+std::string link_target(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (target == nullptr) return path;
+    std::string result = target;
+    std::free(target);
+    return result;
+}
+
 void remove_quietly(const std::string& path) { ::unlink(path.c_str()); }
 
 std::vector<std::string> list_directory(const std::string& path)
@@ -268,6 +300,50 @@ bool names_tell_case_apart() { return true; }
 std::string shown_bytes(std::string_view typed) { return std::string(typed); }
 bool shown_names_are_big5() { return false; }
 char32_t shown_character(unsigned char, unsigned char) { return 0; }
+
+namespace {
+// One converter each way, kept for the whole run.
+struct Converter {
+    explicit Converter(const char* to, const char* from) : descriptor(::iconv_open(to, from))
+    {
+        if (descriptor == reinterpret_cast<iconv_t>(-1)) throw Failure(std::string("no converter from ") + from + " to " + to + " in the C library");
+    }
+    ~Converter() { ::iconv_close(descriptor); }
+    // The whole input converted, or nothing when a byte sequence has no form.
+    std::optional<std::string> convert(std::string_view input)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+        std::string output(input.size() * 4 + 8, '\0');
+        char* in = const_cast<char*>(input.data());
+        std::size_t in_left = input.size();
+        char* out = output.data();
+        std::size_t out_left = output.size();
+        if (::iconv(descriptor, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) ||
+            ::iconv(descriptor, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        output.resize(output.size() - out_left);
+        return output;
+    }
+    iconv_t descriptor;
+    std::mutex lock;
+};
+} // namespace
+
+std::optional<std::string> utf8_from_big5(std::string_view big5)
+{
+    static Converter converter("UTF-8", "CP950");
+    return converter.convert(big5);
+}
+
+std::string big5_of(char32_t code)
+{
+    static Converter converter("CP950", "UTF-8");
+    std::string character;
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return character;
+    utf8::append(code, character);
+    return converter.convert(character).value_or(std::string());
+}
 
 void protect_standard_streams()
 {

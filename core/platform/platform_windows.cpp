@@ -35,9 +35,11 @@ std::string narrow(std::wstring_view wide, UINT code_page = CP_UTF8)
     if (wide.empty()) return {};
     const int size = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
     const char* unknown = code_page == CP_UTF8 ? nullptr : "?";
-    const int length = ::WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, unknown, nullptr);
+    // No best fit: a character outside the code page is shown as '?', never as a look-alike (é as E).
+    const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int length = ::WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, unknown, nullptr);
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), length, unknown, nullptr);
+    ::WideCharToMultiByte(code_page, flags, wide.data(), size, bytes.data(), length, unknown, nullptr);
     return bytes;
 }
 
@@ -341,9 +343,17 @@ void sync(const File& file)
     }
 }
 
-void copy_permissions(const File&, const File&)
+void copy_permissions(const File& from, const File& to)
 {
-    // A new file takes the access rights of its folder, as the old one did.
+    // A new file takes the access rights of its folder, as the old one did;
+    // only the read-only mark is the file's own.
+    if ((information(from).dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return;
+    FILE_BASIC_INFO basic {};
+    if (!::GetFileInformationByHandleEx(to.handle(), FileBasicInfo, &basic, sizeof basic))
+        fail("cannot inspect", to.name());
+    basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (!::SetFileInformationByHandle(to.handle(), FileBasicInfo, &basic, sizeof basic))
+        fail("cannot set the access rights of", to.name());
 }
 
 std::size_t read_at(const File& file, std::uint64_t offset, void* buffer, std::size_t size)
@@ -395,8 +405,36 @@ void write_all(const File& file, const void* data, std::size_t size)
 
 void rename(const std::string& from, const std::string& to)
 {
-    if (!::MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
-        fail("cannot rename", from + " to " + to);
+    const std::wstring target = system_path(to);
+    if (::MoveFileExW(system_path(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    DWORD error = ::GetLastError();
+    // A read-only file is not replaced by a move: its mark is lifted for
+    // the move and put back when the move fails.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        if (::MoveFileExW(system_path(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+        error = ::GetLastError();
+        ::SetFileAttributesW(target.c_str(), attributes);
+    }
+    fail("cannot rename", from + " to " + to, error);
+}
+
+bool hard_link(const std::string& existing, const std::string& link)
+{
+    return ::CreateHardLinkW(system_path(link).c_str(), system_path(existing).c_str(), nullptr) != 0;
+}
+
+void sync_folder_of(const std::string&)
+{
+    // NTFS makes a rename last by itself.
+}
+
+std::string link_target(const std::string& path)
+{
+    // Symbolic links are rare on Windows and need rights to make; a move
+    // onto one replaces the link.
+    return path;
 }
 
 void remove_quietly(const std::string& path) { ::DeleteFileW(system_path(path).c_str()); }
@@ -441,6 +479,31 @@ char32_t shown_character(unsigned char lead, unsigned char trail)
     wchar_t code[2] {};
     if (::MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, pair, 2, code, 2) != 1) return 0;
     return code[0];
+}
+
+std::optional<std::string> utf8_from_big5(std::string_view big5)
+{
+    if (big5.empty()) return std::string();
+    const int size = static_cast<int>(big5.size());
+    const int needed = ::MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, big5.data(), size, nullptr, 0);
+    if (needed <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    ::MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, big5.data(), size, wide.data(), needed);
+    return narrow(wide);
+}
+
+std::string big5_of(char32_t code)
+{
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    std::wstring wide;
+    if (code < 0x10000) wide += static_cast<wchar_t>(code);
+    else wide += {static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)), static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF))};
+    char bytes[8] {};
+    BOOL defaulted = FALSE;
+    const int length = ::WideCharToMultiByte(950, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes,
+                                             sizeof bytes, nullptr, &defaulted);
+    if (length <= 0 || defaulted) return {};
+    return std::string(bytes, static_cast<std::size_t>(length));
 }
 
 void protect_standard_streams()

@@ -47,9 +47,12 @@ int tool_main(const Tool& tool, int argc, const char* const* argv)
         return exit_ok;
     case CommandLine::Outcome::usage_missing:
         show_usage(console, tool.texts);
-        return exit_incomplete_command;
+        [[fallthrough]];
     case CommandLine::Outcome::incomplete:
     case CommandLine::Outcome::version:
+        console.finish();
+        // The help's first line is the command's form.
+        diagnostics.say("two names are needed: " + std::string(tool.help.substr(0, tool.help.find('\n'))));
         return exit_incomplete_command;
     case CommandLine::Outcome::run:
         break;

@@ -88,7 +88,6 @@ struct WordSink : FoundWords {
         notes.clear();
         output.clear();
         output_ends.clear();
-        marked = 0;
         made = false;
     }
 };

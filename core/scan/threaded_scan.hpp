@@ -23,7 +23,6 @@ struct FoundWords {
     std::vector<std::uint64_t> notes;
     std::string output;                   // such as the lines of their pairs
     std::vector<std::uint32_t> output_ends; // in output, after each word's part
-    std::uint64_t marked = 0;             // such as the words translated
     bool made = false;                    // noted() is done with them
 
     std::size_t size() const { return ends.size(); }

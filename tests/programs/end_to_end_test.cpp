@@ -166,7 +166,7 @@ TEST_F(EndToEnd, MasterMatchOnItsLastLineIsNoPair)
     EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + pairs({{"Exit2", "Exit2"}, {"Save", "Exit2"}}));
 }
 
-TEST_F(EndToEnd, MasterLineTooLongFailsAtTheFirstLookupAfterTheWordLine)
+TEST_F(EndToEnd, MasterLineTooLongFailsAtTheFirstLookupWithCompletePairsOnly)
 {
     auto image = testing::filler_image(12000);
     put_utf16(image, 11000, std::string("Open") + '\0' + "Save" + '\0');
@@ -182,7 +182,7 @@ TEST_F(EndToEnd, MasterLineTooLongFailsAtTheFirstLookupAfterTheWordLine)
             EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + pairs({{"Open", "Open"}, {"Save", "Save"}}));
         } else {
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE") + line("Open"));
+            EXPECT_EQ(read_file(at("OUT.DIC")), header("PROG.EXE")); // the word line of the failed lookup is cut
             EXPECT_EQ(result.output, banner(Tool::translator) + master_line() + reading_line("PROG.EXE") +
                                          line(big5(" 開始搜尋字元 . . . ")) + failure_lines());
         }
@@ -219,7 +219,7 @@ TEST_F(EndToEnd, WindowsNamesAreShownInBig5)
         EXPECT_EQ(read_file(at("") / utf8_path("功能/目前.dic")), header(input_shown) + finder_pairs(finder_words));
         EXPECT_EQ(result.output, banner(Tool::finder) + reading_line(input_shown) +
                                      search_and_total(Tool::finder, finder_words.size()));
-        EXPECT_EQ(result.errors, "runescan: 7 pairs written to 功能\\目前.dic, 7 different words\n");
+        EXPECT_EQ(result.errors, "runescan: 7 pairs in 功能\\目前.dic, 7 words\n");
     }
     EXPECT_EQ(run(runescan, {"한.exe", "out.dic"}).status, 0);
     EXPECT_EQ(read_file(at("out.dic")).substr(0, header("?.EXE").size()), header("?.EXE"));
@@ -278,6 +278,7 @@ TEST_F(EndToEnd, ThreadsChangeNothingTheToolsWrite)
             for (const char* threads : {"RUNE_THREADS=1", "RUNE_THREADS=4"}) {
                 testing::RunOptions options;
                 options.environment.push_back(threads);
+                fs::remove(at("BIG.DIC")); // translated by the run before: it would be kept as BIG.BAK
                 results.push_back(run(program, {"big.exe", "big.dic"}, options));
                 dictionaries.push_back(read_file(at("BIG.DIC")));
             }
@@ -292,7 +293,7 @@ TEST_F(EndToEnd, ThreadsChangeNothingTheToolsWrite)
             EXPECT_TRUE(dictionaries[1] == dictionaries[0]) << label;
             EXPECT_TRUE(results[1].output == results[0].output) << label;
             EXPECT_EQ(results[1].errors, results[0].errors) << label;
-            EXPECT_NE(results[0].errors.find(", 4000 different words"), std::string::npos) << results[0].errors;
+            EXPECT_NE(results[0].errors.find(", 4000 words"), std::string::npos) << results[0].errors;
         }
     }
 }

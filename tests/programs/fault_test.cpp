@@ -287,7 +287,7 @@ TEST_F(Faults, ACtrlZInTheInputNameStaysInTheHeader)
     const auto result = run(runescan, {"a\x1A.exe", "out.dic"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(at("OUT.DIC")), header("A\x1A.EXE") + testing::finder_pairs({"Word100000", "Word100001"}));
-    EXPECT_EQ(result.errors, "runescan: 2 pairs written to OUT.DIC, 2 different words\n");
+    EXPECT_EQ(result.errors, "runescan: 2 pairs in OUT.DIC, 2 words\n");
 }
 #endif
 

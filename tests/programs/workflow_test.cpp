@@ -3,6 +3,8 @@
 // finder, translation, merge and translator.
 #include "tests/support/expected_output.hpp"
 
+#include "core/platform/platform.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,17 +28,21 @@ std::string executable_with(const std::vector<std::string>& words)
 
 using Workflow = ProgramTest;
 
+const std::string utf8_warning =
+    "runemap: DICTION.TXT is UTF-8 text with multi-byte characters: the dictionary file is Big5, so its translations "
+    "would be copied as UTF-8; convert it: iconv -f UTF-8 -t BIG5 DICTION.TXT > big5.txt && mv big5.txt DICTION.TXT\n";
+const std::string no_header_warning = "runemap: the first line of DICTION.TXT is not a dictionary header (Glimmerand-...): "
+                                      "it is taken as the header, so its pair is never looked up\n";
+
 TEST_F(Workflow, EveryRunShowsItsNumbers)
 {
     // Repeats and case variants count once; "Save" has an empty answer.
     write_file(at("prog.exe"), executable_with({"Open", "OPEN", "open", "Save", "Exit", "Exit"}));
     write_file(at("DICTION.TXT"), header("OLD.EXE") + pairs({{"Open", big5("開啟")}, {"Save", ""}}));
     const auto finder = run(runescan, {"prog.exe", "f.dic"});
-    EXPECT_EQ(finder.errors, "runescan: 6 pairs written to " + name_used("f.dic", "F.DIC") + ", 3 different words\n");
+    EXPECT_EQ(finder.errors, "runescan: 6 pairs in " + name_used("f.dic", "F.DIC") + ", 3 words\n");
     const auto translator = run(runemap, {"prog.exe", "t.dic"});
-    EXPECT_EQ(translator.errors, "runemap: 6 pairs written to " + name_used("t.dic", "T.DIC") +
-                                     ", 3 different words; DICTION.TXT (4 lines): "
-                                 "3 pairs (1 words) translated, 2 words new\n");
+    EXPECT_EQ(translator.errors, "runemap: 6 pairs in " + name_used("t.dic", "T.DIC") + ", 3 words: 1 translated, 2 new\n");
     EXPECT_EQ(translator.output, banner(Tool::translator) + master_line() + reading_line("PROG.EXE") +
                                      search_and_total(Tool::translator, 6));
 }
@@ -60,11 +66,9 @@ TEST_F(Workflow, StandardErrorToTheSameFileKeepsItsPlace)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output,
               banner(Tool::translator) + master_line() +
-                  "runemap: DICTION.TXT is UTF-8 text with multi-byte characters: the dictionary file is Big5, so "
-                  "its translations would be copied as UTF-8\n" +
-                  reading_line("PROG.EXE") + search_and_total(Tool::translator, 3000) + "runemap: 3000 pairs written to " +
-                  name_used("out.dic", "OUT.DIC") + ", 3000 different words; DICTION.TXT (2 lines): 0 pairs (0 words) "
-                  "translated, 3000 words new\n");
+                  utf8_warning +
+                  reading_line("PROG.EXE") + search_and_total(Tool::translator, 3000) + "runemap: 3000 pairs in " +
+                  name_used("out.dic", "OUT.DIC") + ", 3000 words: 0 translated, 3000 new\n");
 }
 
 TEST_F(Workflow, WarningsAboutTheMaster)
@@ -76,21 +80,20 @@ TEST_F(Workflow, WarningsAboutTheMaster)
         std::string warnings;
     };
     // More than one read of ASCII before the first other byte, at an odd place.
-    std::string ascii = "H\r\n";
+    std::string ascii = "Glimmerand-X 字典檔\r\n"; // a master turned into UTF-8 whole, header and all
     while (ascii.size() < 100'000) ascii += "Word" + std::to_string(ascii.size()) + "\r\nx\r\n";
     for (const Case& c :
          {Case {"clean_big5", header("X") + pairs({{"Open", big5("開啟")}}), ""},
           Case {"big5_after_ascii", ascii + "Open\r\n" + big5("開啟") + "\r\n", ""},
-          Case {"utf8_after_ascii", ascii + "Open\r\n開啟\r\n", "runemap: DICTION.TXT is UTF-8 text with multi-byte "
-                                                                  "characters: the dictionary file is Big5, so its "
-                                                                  "translations would be copied as UTF-8\n"},
+          Case {"utf8_after_ascii", ascii + "Open\r\n開啟\r\n", utf8_warning},
           Case {"utf16_mark", "\xFF\xFEH\0\r\0\n\0", "runemap: DICTION.TXT begins with a UTF-16 byte-order mark: save it "
                                                      "as Big5 text with CR LF line ends\n"},
-          Case {"utf8", "H\r\nOpen\r\n開啟\r\n", "runemap: DICTION.TXT is UTF-8 text with multi-byte characters: the "
-                                                 "dictionary file is Big5, so its translations would be copied as UTF-8\n"},
-          Case {"lf_only", "H\nOpen\nx\n", "runemap: DICTION.TXT has LF line ends but no CR: it reads as one header "
+          Case {"utf8", "Glimmerand-X 字典檔\r\nOpen\r\n開啟\r\n", utf8_warning},
+          Case {"no_header", "Open\r\n" + big5("開啟") + "\r\n", no_header_warning},
+          Case {"lf_only", "H\nOpen\nx\n", no_header_warning + "runemap: DICTION.TXT has LF line ends but no CR: it reads as one header "
                                            "line, so no word can match\n"}}) {
         write_file(at("DICTION.TXT"), c.master);
+        fs::remove(at("OUT.DIC")); // translated by the case before
         const auto result = run(runemap, {"prog.exe", "out.dic"});
         EXPECT_EQ(result.status, 0) << c.name;
         const std::string errors = result.errors.substr(0, result.errors.rfind("runemap: 1 pairs"));
@@ -130,7 +133,7 @@ TEST_P(Merging, FoldsTranslatedPairsIntoTheMaster)
     EXPECT_EQ(files, 1u + (c.master.empty() || c.new_master == c.master ? 1u : 2u)); // no temporary file left
 }
 
-const std::string tail = "; the previous master is DICTION.BAK";
+const std::string tail = "\nrunemerge: the previous master is DICTION.BAK";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Merging,
@@ -138,26 +141,122 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase {"phrases_untranslated_and_already_there_are_left_out", old_master,
                    pairs({{"Open File", "X"}, {"Save", "Save"}, {"Exit", ""}, {"open", "A"}, {"Help", "B"}}),
                    old_master + pairs({{"Help", "B"}}),
-                   "1 pairs added to DICTION.TXT, 1 already there, 2 untranslated and 1 phrases left out" + tail},
+                   "1 added, 0 changed, 1 already there; 0 conflicts, 2 untranslated, 1 phrases left out" + tail},
         MergeCase {"repeats_are_added_once", old_master, pairs({{"Help", "B"}, {"Help", "B"}, {"HELP", "B"}}),
                    old_master + pairs({{"Help", "B"}}),
-                   "1 pairs added to DICTION.TXT, 2 already there, 0 untranslated and 0 phrases left out" + tail},
-        MergeCase {"a_later_different_translation_is_added_and_wins", old_master, pairs({{"Open", "C"}}),
+                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out" + tail},
+        MergeCase {"a_later_different_translation_changes_the_answer", old_master, pairs({{"Open", "C"}}),
                    old_master + pairs({{"Open", "C"}}),
-                   "1 pairs added to DICTION.TXT, 0 already there, 0 untranslated and 0 phrases left out" + tail},
+                   "0 added, 1 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out" + tail},
+        // A correction made at one occurrence: the others still hold the old text.
+        MergeCase {"a_correction_at_one_occurrence_is_a_conflict", old_master,
+                   pairs({{"Open", "A"}, {"Open", "C"}, {"OPEN", "A"}, {"Help", "B"}}), old_master + pairs({{"Help", "B"}}),
+                   "conflict: Open has 2 translations: A (lines 2, 6); C (line 4)\nrunemerge: "
+                   "1 added, 0 changed, 0 already there; 1 conflicts, 0 untranslated, 0 phrases left out" + tail},
         MergeCase {"master_without_a_final_line_end", "H\r\nOpen\r\nA", pairs({{"Help", "B"}}),
                    "H\r\nOpen\r\nA\r\n" + pairs({{"Help", "B"}}),
-                   "1 pairs added to DICTION.TXT, 0 already there, 0 untranslated and 0 phrases left out" + tail},
+                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out" + tail},
         MergeCase {"master_with_a_ctrl_z", "H\r\nOpen\r\nA\r\n\x1AHelp\r\nZ\r\n", pairs({{"Help", "B"}}),
                    "H\r\nOpen\r\nA\r\n" + pairs({{"Help", "B"}}) + "\x1AHelp\r\nZ\r\n",
-                   "1 pairs added to DICTION.TXT, 0 already there, 0 untranslated and 0 phrases left out" + tail},
+                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out" + tail},
         MergeCase {"no_master_yet", "", pairs({{"Help", "B"}}), header("NEW.EXE") + pairs({{"Help", "B"}}),
-                   "1 pairs added to DICTION.TXT, 0 already there, 0 untranslated and 0 phrases left out; "
-                   "there was no previous master"},
+                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out\n"
+                   "runemerge: there was no previous master"},
         MergeCase {"nothing_to_add", old_master, pairs({{"Open", "A"}}), old_master,
-                   "0 pairs added to DICTION.TXT, 1 already there, 0 untranslated and 0 phrases left out; "
-                   "DICTION.TXT is unchanged"}),
+                   "0 added, 0 changed, 1 already there; 0 conflicts, 0 untranslated, 0 phrases left out\n"
+                   "runemerge: DICTION.TXT is unchanged"},
+        MergeCase {"a_lost_directive_is_merged_and_warned", old_master, pairs({{"%d%%done", "C"}}),
+                   old_master + pairs({{"%d%%done", "C"}}),
+                   "line 3: %d%%done -> C: the translation drops %d\nrunemerge: "
+                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out" + tail}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file the tools did not write, or cannot merge as it stands, changes nothing.
+TEST_F(Workflow, MergeRefusesAFileItCannotTrustAndChangesNothing)
+{
+    write_file(at("DICTION.TXT"), old_master);
+    write_file(at("DICTION.BAK"), header("OLDER.EXE"));
+    const std::string start = header("NEW.EXE");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string reason;
+    };
+    for (const Case& c : {
+             Case {"binary", "MZ\x90\0\3\0\0\0", "NEW.DIC is not a dictionary file (it does not begin with \"Glimmerand-\")"},
+             Case {"nul_byte", start + std::string("Open\r\nA\0B\r\n", 10), "line 3 of NEW.DIC holds a NUL byte: it is not a dictionary of these tools"},
+             Case {"control_byte", start + "Op\x1Bn\r\nA\r\n", "line 2 of NEW.DIC holds control bytes: it is not a dictionary of these tools"},
+             Case {"a_deleted_line", start + pairs({{"File", "F"}}) + line("Print") + line(big5("列印")) + line("Exit") +
+                                         line("Help") + line(big5("說明")),
+                   "line 8 of NEW.DIC is not a word the tools write: are the pairs out of step (a line deleted or added)?"},
+             Case {"utf8", start + pairs({{"File", "檔案"}, {"Open", "開啟"}}),
+                   "line 3 of NEW.DIC is UTF-8 text, not Big5: convert the file to Big5 first (iconv -f UTF-8 -t BIG5)"},
+             Case {"utf8_among_big5", start + pairs({{"File", big5("檔案")}, {"Open", "開啟"}}),
+                   "line 5 of NEW.DIC is UTF-8 text, not Big5: convert the file to Big5 first (iconv -f UTF-8 -t BIG5)"},
+             Case {"not_big5", start + pairs({{"File", "\xA4"}}), "line 3 of NEW.DIC is not Big5 text (byte A4h at column 1)"},
+             Case {"lf_only", "Glimmerand-NEW.EXE\nOpen\nA\n", "NEW.DIC has LF line ends but no CR: save it with CR LF line ends (unix2dos)"},
+         }) {
+        write_file(at("NEW.DIC"), c.file);
+        const auto result = run(runemerge, {"NEW.DIC"});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.errors, "runemerge: " + c.reason + "\n") << c.name;
+        EXPECT_EQ(read_file(at("DICTION.TXT")), old_master) << c.name;
+        EXPECT_EQ(read_file(at("DICTION.BAK")), header("OLDER.EXE")) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3) << c.name;
+    }
+}
+
+TEST_F(Workflow, MergingTheSameFileAgainChangesNothing)
+{
+    write_file(at("DICTION.TXT"), old_master);
+    write_file(at("NEW.DIC"), header("NEW.EXE") + pairs({{"Open", "C"}, {"Help", "B"}, {"Help", "B"}}));
+    ASSERT_EQ(run(runemerge, {"NEW.DIC"}).status, 0);
+    const std::string merged = read_file(at("DICTION.TXT"));
+    EXPECT_EQ(merged, old_master + pairs({{"Open", "C"}, {"Help", "B"}}));
+    const auto again = run(runemerge, {"NEW.DIC"});
+    EXPECT_EQ(again.errors, "runemerge: 0 added, 0 changed, 2 already there; 0 conflicts, 0 untranslated, 0 phrases "
+                            "left out\nrunemerge: DICTION.TXT is unchanged\n");
+    EXPECT_EQ(read_file(at("DICTION.TXT")), merged);
+    EXPECT_EQ(read_file(at("DICTION.BAK")), old_master);
+}
+
+TEST_F(Workflow, OneMergeAtATimeAndNothingLeftOfAnEarlierOne)
+{
+    write_file(at("DICTION.TXT"), old_master);
+    write_file(at("NEW.DIC"), header("NEW.EXE") + pairs({{"Help", "B"}}));
+    {
+        // Another run holds the master.
+        const platform::File held = platform::open_for_reading((dir_.path() / "DICTION.TXT").string());
+        ASSERT_TRUE(platform::lock_exclusively(held));
+        const auto refused = run(runemerge, {"NEW.DIC"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.errors, "runemerge: DICTION.TXT is in use by another run\n");
+        EXPECT_EQ(read_file(at("DICTION.TXT")), old_master);
+    }
+    write_file(at("DICTION.TXT.new-AB12CD"), "half a master");
+    const auto merged = run(runemerge, {"NEW.DIC"});
+    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(merged.errors.rfind("runemerge: removed DICTION.TXT.new-AB12CD, left by a merge that did not finish\n", 0), 0u)
+        << merged.errors;
+    EXPECT_FALSE(fs::exists(at("DICTION.TXT.new-AB12CD")));
+    EXPECT_EQ(read_file(at("DICTION.TXT")), old_master + pairs({{"Help", "B"}}));
+}
+
+#ifndef _WIN32
+TEST_F(Workflow, AMasterThatIsALinkStaysOne)
+{
+    fs::create_directory(at("keep"));
+    write_file(at("keep/master.txt"), old_master);
+    fs::create_symlink("keep/master.txt", at("DICTION.TXT"));
+    write_file(at("NEW.DIC"), header("NEW.EXE") + pairs({{"Help", "B"}}));
+    const auto result = run(runemerge, {"NEW.DIC"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(fs::is_symlink(at("DICTION.TXT")));
+    EXPECT_EQ(read_file(at("keep/master.txt")), old_master + pairs({{"Help", "B"}}));
+    EXPECT_EQ(read_file(at("keep/DICTION.BAK")), old_master);
+    EXPECT_FALSE(fs::exists(at("DICTION.BAK")));
+}
+#endif
 
 TEST_F(Workflow, MergeRefusesTheMasterAndKeepsItOnAFailedWrite)
 {
@@ -185,6 +284,50 @@ TEST_F(Workflow, MergeRefusesTheMasterAndKeepsItOnAFailedWrite)
     EXPECT_NE(none.output.find("Usage: runemerge DICTIONARY"), std::string::npos);
 }
 
+// A run over a dictionary that holds translations keeps it first.
+TEST_F(Workflow, TranslatedWorkIsKeptBeforeItIsReplaced)
+{
+    write_file(at("prog.exe"), executable_with({"Open", "Save"}));
+    write_file(at("DICTION.TXT"), header("OLD.EXE"));
+    const std::string translated = header("PROG.EXE") + pairs({{"Open", big5("開啟")}, {"Save", "Save"}});
+    for (const std::string& program : {runescan, runemap}) {
+        const std::string tool = program == runescan ? "runescan" : "runemap";
+        write_file(at("WORDS.DIC"), translated);
+        fs::remove(at("WORDS.BAK"));
+        const auto kept = run(program, {"prog.exe", "WORDS.DIC"});
+        EXPECT_EQ(kept.status, 0) << tool;
+        EXPECT_EQ(kept.errors.substr(0, kept.errors.find('\n') + 1),
+                  tool + ": WORDS.DIC held 1 translated pairs; the previous file is WORDS.BAK\n");
+        EXPECT_EQ(read_file(at("WORDS.BAK")), translated) << tool;
+        EXPECT_EQ(read_file(at("WORDS.DIC")), header("PROG.EXE") + pairs({{"Open", "Open"}, {"Save", "Save"}})) << tool;
+        // Nothing translated: replaced as it is, the backup left alone.
+        const auto again = run(program, {"prog.exe", "WORDS.DIC"});
+        EXPECT_EQ(again.errors.find("held"), std::string::npos) << again.errors;
+        EXPECT_EQ(read_file(at("WORDS.BAK")), translated) << tool;
+    }
+    // A backup name that holds someone else's file: refused, the dictionary kept.
+    write_file(at("WORDS.DIC"), translated);
+    write_file(at("WORDS.BAK"), "notes of mine");
+    const auto refused = run(runemap, {"prog.exe", "WORDS.DIC"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.errors.find("refusing to write WORDS.BAK: it is not a dictionary file"), std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(read_file(at("WORDS.DIC")), translated);
+    EXPECT_EQ(read_file(at("WORDS.BAK")), "notes of mine");
+}
+
+TEST_F(Workflow, AnIncompleteCommandLineSaysWhatIsNeeded)
+{
+    for (const auto& [program, arguments, line] :
+         {std::tuple {runescan, std::vector<std::string> {}, "runescan: two names are needed: runescan EXE-or-DLL DICTIONARY\n"},
+          std::tuple {runemap, std::vector<std::string> {"prog.exe"}, "runemap: two names are needed: runemap EXE-or-DLL DICTIONARY\n"},
+          std::tuple {runemerge, std::vector<std::string> {}, "runemerge: a dictionary name is needed: runemerge DICTIONARY\n"}}) {
+        const auto result = run(program, arguments);
+        EXPECT_EQ(result.status, 2) << line;
+        EXPECT_EQ(result.errors, line);
+    }
+}
+
 TEST_F(Workflow, TheWholeLoopBringsEveryTranslationBack)
 {
     // Menu words repeat, as in real programs; phrases are split by the translator.
@@ -203,13 +346,13 @@ TEST_F(Workflow, TheWholeLoopBringsEveryTranslationBack)
     }());
     write_file(at("WORDS.DIC"), translated);
     const auto merged = run(runemerge, {"words.dic"});
-    EXPECT_EQ(merged.errors, "runemerge: 5 pairs added to DICTION.TXT, 4 already there, 0 untranslated and 0 "
-                             "phrases left out; the previous master is DICTION.BAK\n");
+    EXPECT_EQ(merged.errors, "runemerge: 5 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases "
+                             "left out\nrunemerge: the previous master is DICTION.BAK\n");
     const auto again = run(runemap, {"prog.exe", "new.dic"});
     std::string expected = header("PROG.EXE");
     for (const std::string& word : singles) expected += line(word) + line("T-" + word);
     EXPECT_EQ(read_file(at("NEW.DIC")), expected);
-    EXPECT_NE(again.errors.find("9 pairs (5 words) translated, 0 words new"), std::string::npos) << again.errors;
+    EXPECT_NE(again.errors.find("9 pairs in NEW.DIC, 5 words: 5 translated, 0 new"), std::string::npos) << again.errors;
 }
 
 } // namespace

@@ -25,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 "$make_sample" sample.exe
-printf 'H\r\nOpen File\r\n\xb6\x7d\xb1\xd2\xc0\xc9\xae\xd7\r\n' > DICTION.TXT
+printf 'Glimmerand-SAMPLE.EXE\r\nOpen File\r\n\xb6\x7d\xb1\xd2\xc0\xc9\xae\xd7\r\n' > DICTION.TXT
 head -c 100 /dev/zero > tiny.exe
 
 failures=0
@@ -106,7 +106,7 @@ check "text bright white on black" "$(printf '\e[97m    ')" "$(printf '%s\n' "$c
 check "prompt in the terminal's own colours" "$(printf '\e[39m\e[49m$')" "$(printf '%s\n' "$colours" | row 17 | cut -c1-11)"
 check "cursor on the row after the done line" "16" "$(tmux -L "$socket" display -p -t 0 '#{cursor_y}')"
 check "translator numbers line" \
-  "runemap: 21 pairs written to OUT.DIC, 21 different words; DICTION.TXT (2 lines): 0 pairs (0 words) translated, 21 words new" \
+  "runemap: 21 pairs in OUT.DIC, 21 words: 0 translated, 21 new" \
   "$(cat map.err)"
 
 # A finder run that finds words, one that finds none.
@@ -120,7 +120,7 @@ echo
 echo "目前已經找到 13 句字元"
 echo "總共找到 13 句字元"
 echo "程式執行完畢 !"
-echo "runescan: 13 pairs written to OUT.DIC, 13 different words"
+echo "runescan: 13 pairs in OUT.DIC, 13 words"
 echo '$')"
 check "finder screen" "$expected" "$(capture)"
 
@@ -130,7 +130,7 @@ echo " 開始讀取 TINY.EXE檔 . . ."
 echo "開始搜尋字元 . . ."
 echo "總共找到 0 句字元"
 echo "程式執行完畢 !"
-echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
+echo "runescan: 0 pairs in OUT.DIC, 0 words"
 echo '$')"
 check "finder screen without words" "$expected" "$(capture)"
 
@@ -150,6 +150,7 @@ echo
 echo " 語法:"
 echo
 echo "  RUNEMAP   [EXE檔 或 DLL檔]   [字典檔]"
+echo "runemap: two names are needed: runemap EXE-or-DLL DICTIONARY"
 echo '$')"
 check "usage screen" "$expected" "$(capture)"
 
@@ -172,7 +173,7 @@ echo "${long^^}檔 . . ."
 echo "開始搜尋字元 . . ."
 echo "總共找到 0 句字元"
 echo "程式執行完畢 !"
-echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
+echo "runescan: 0 pairs in OUT.DIC, 0 words"
 echo '$')"
 check "long name screen" "$expected" "$(capture)"
 
@@ -184,7 +185,7 @@ echo " 開始讀取 A␛[2JB␇.EXE檔 . . ."
 echo "開始搜尋字元 . . ."
 echo "總共找到 0 句字元"
 echo "程式執行完畢 !"
-echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
+echo "runescan: 0 pairs in OUT.DIC, 0 words"
 echo '$')"
 check "control bytes shown as glyphs" "$expected" "$(capture)"
 
@@ -203,7 +204,7 @@ echo " ???????? TINY.EXE?? . . ."
 echo "???????????? . . ."
 echo "???????? 0 ??????"
 echo "???????????? !"
-echo "runescan: 0 pairs written to OUT.DIC, 0 different words"
+echo "runescan: 0 pairs in OUT.DIC, 0 words"
 echo '$')"
 check "ASCII locale screen" "$expected" "$(capture)"
 

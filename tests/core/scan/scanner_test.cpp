@@ -451,13 +451,11 @@ TEST(ThreadedScan, NotedChunksAreTakenWholeAndInOrder)
                     found.output.append(found.word(i)).append(",");
                     found.output_ends.push_back(static_cast<std::uint32_t>(found.output.size()));
                 }
-                found.marked = found.size();
             };
             Words words;
             std::size_t taken = 0, one_by_one = 0;
             threads.take_noted = [&](const FoundWords& found) {
                 ASSERT_EQ(found.output_ends.size(), found.size());
-                ASSERT_EQ(found.marked, found.size());
                 std::size_t start = 0;
                 for (std::size_t i = 0; i < found.size(); ++i) {
                     EXPECT_EQ(found.output.substr(start, found.output_ends[i] - start), std::string(found.word(i)) + ",");

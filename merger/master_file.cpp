@@ -1,0 +1,187 @@
+// The merge as it meets the file system: the file to merge read and checked
+// whole, the master locked for the whole merge, its new form written aside
+// and moved into place with one rename, the previous one kept.
+#include "merger/merge.hpp"
+
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/master_index.hpp"
+#include "core/platform/interrupt.hpp"
+#include "core/platform/name_resolution.hpp"
+#include "core/platform/platform.hpp"
+
+namespace rune {
+
+namespace {
+
+constexpr std::string_view backup_file_name = "DICTION.BAK";
+constexpr std::string_view temporary_mark = ".new-";
+
+std::string read_whole(const platform::File& file)
+{
+    std::string bytes(static_cast<std::size_t>(platform::file_length(file)), '\0');
+    bytes.resize(platform::read_at(file, 0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+// The folder part of a path, with its separator ("" for the current one).
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The master this merge holds: the file the name leads to, locked, and
+// whether the merge made it (there was none).
+struct HeldMaster {
+    platform::File file;
+    std::string path;
+    bool made = false;
+};
+
+HeldMaster hold_master(const std::string& path)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        HeldMaster master {platform::File(), path, !platform::exists(path)};
+        // With no master yet, an empty one is made to hold the name: two
+        // first merges at once must not both think the folder theirs.
+        master.file = master.made ? platform::open_for_writing(path) : platform::open_for_reading(path);
+        if (platform::kind(master.file) != platform::FileKind::regular)
+            throw Failure("the master dictionary " + path + " is not a file");
+        if (!platform::lock_exclusively(master.file)) throw Failure(path + " is in use by another run");
+        // Replaced by a merge that ended while it was opened: take the new one.
+        if (platform::identity_of(path) == platform::identity(master.file)) return master;
+    }
+    throw Failure(path + " keeps being replaced: is another program writing it?");
+}
+
+// A file of the tools' own, or none, may be replaced; anything else is someone's.
+void refuse_unless_dictionary(const std::string& path)
+{
+    if (!platform::exists(path)) return;
+    platform::File file = platform::open_for_reading(path);
+    if (platform::kind(file) != platform::FileKind::regular) throw Failure("refusing to replace " + path + ": it is not a file");
+    const std::string start = dictionary_format::header_start();
+    std::string first(start.size(), '\0');
+    first.resize(platform::read_at(file, 0, first.data(), first.size()));
+    if (!first.empty() && first != start)
+        throw Failure("refusing to replace " + path + ": it is not a dictionary file (it does not begin with \"" + start + "\")");
+}
+
+// Files an earlier merge left when it was ended before its last rename.
+void remove_stale(const std::string& master_path, const std::string& backup_path, std::vector<std::string>& notes)
+{
+    const std::string folder = folder_of(master_path);
+    for (const std::string& name : platform::list_directory(folder)) {
+        const std::string path = folder + name;
+        if (!path.starts_with(master_path + std::string(temporary_mark)) &&
+            !path.starts_with(backup_path + std::string(temporary_mark)))
+            continue;
+        platform::remove_quietly(path);
+        notes.push_back("removed " + path + ", left by a merge that did not finish");
+    }
+}
+
+// A second name for the master under the backup's temporary name: a hard
+// link where the file system has them (nothing to copy), else a copy.
+std::string keep_aside(const HeldMaster& master, const std::string& old_bytes, const std::string& prefix)
+{
+    std::string name = platform::create_temporary(prefix).name();
+    platform::remove_quietly(name);
+    if (platform::hard_link(master.path, name)) return name;
+    platform::File copy = platform::create_temporary(prefix);
+    name = copy.name();
+    try {
+        platform::write_all(copy, old_bytes.data(), old_bytes.size());
+        platform::copy_permissions(master.file, copy);
+        platform::sync(copy);
+        copy.close();
+    } catch (const Failure&) {
+        platform::remove_quietly(name);
+        throw;
+    }
+    return name;
+}
+
+// Writes the new master beside the old one; the old one becomes the backup
+// without giving up its name, then one rename puts the new one in its place.
+void replace_master(const HeldMaster& master, const std::string& old_bytes, const std::string& bytes, MergeResult& result)
+{
+    platform::File temporary = platform::create_temporary(master.path + std::string(temporary_mark));
+    const std::string temporary_name = temporary.name();
+    std::string backup_temporary;
+    try {
+        platform::write_all(temporary, bytes.data(), bytes.size());
+        platform::copy_permissions(master.file, temporary);
+        platform::sync(temporary);
+        temporary.close();
+        stop_if_interrupted();
+        if (!master.made) {
+            result.backup = resolve_name(folder_of(master.path) + std::string(backup_file_name));
+            backup_temporary = keep_aside(master, old_bytes, result.backup + std::string(temporary_mark));
+            stop_if_interrupted();
+            platform::rename(backup_temporary, result.backup);
+            backup_temporary.clear();
+        }
+        // The last moment a stop keeps the old master.
+        stop_if_interrupted();
+        platform::rename(temporary_name, master.path);
+    } catch (const Failure&) {
+        platform::remove_quietly(temporary_name);
+        if (!backup_temporary.empty()) platform::remove_quietly(backup_temporary);
+        throw;
+    }
+    platform::sync_folder_of(master.path);
+}
+
+} // namespace
+
+MergeResult merge_into_master(const std::string& typed_dictionary_name)
+{
+    MergeResult result;
+    const std::string dictionary_path = resolve_name(typed_dictionary_name);
+    if (!platform::exists(dictionary_path)) throw Failure("no such dictionary file " + dictionary_path);
+    platform::File dictionary_file = platform::open_for_reading(dictionary_path);
+    if (platform::kind(dictionary_file) != platform::FileKind::regular)
+        throw Failure("the dictionary " + dictionary_path + " is not a file");
+
+    result.master = resolve_name(dictionary_format::master_file_name);
+    // A master that is a symbolic link stays one: the file it leads to is replaced.
+    const std::string master_path = platform::link_target(result.master);
+    if (platform::identity_of(master_path) == platform::identity(dictionary_file))
+        throw Failure(dictionary_path + " is the master dictionary itself: name the dictionary to fold into it");
+    if (!platform::lock_exclusively(dictionary_file))
+        throw Failure("refusing to merge " + dictionary_path + ": in use by another run");
+    const MergeInput input = read_dictionary_input(read_whole(dictionary_file), dictionary_path);
+
+    const std::string backup_path = resolve_name(folder_of(master_path) + std::string(backup_file_name));
+    HeldMaster master = hold_master(master_path);
+    try {
+        remove_stale(master_path, backup_path, result.notes);
+        if (!master.made) refuse_unless_dictionary(backup_path);
+        const std::string old_bytes = read_whole(master.file);
+        // The lookup over the master as runemap reads it.
+        const std::string_view visible = std::string_view(old_bytes).substr(0, old_bytes.find(dictionary_format::end_of_file_mark));
+        const std::string start = visible.empty() ? input.header + std::string(dictionary_format::line_end) : std::string(visible);
+        DictionaryReader reader(start, result.master);
+        const MasterIndex index(reader);
+
+        const MergePlan plan = plan_merge(input, index);
+        result.counts = plan.counts;
+        result.conflicts = plan.conflicts;
+        result.warnings = plan.warnings;
+        if (!plan.pairs.empty()) {
+            stop_if_interrupted();
+            replace_master(master, old_bytes, compose_master(old_bytes, index, input.header, plan), result);
+            result.written = true;
+        }
+    } catch (...) {
+        if (master.made) platform::remove_quietly(master.path);
+        throw;
+    }
+    if (master.made && !result.written) platform::remove_quietly(master.path);
+    return result;
+}
+
+} // namespace rune
