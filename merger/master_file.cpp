@@ -38,6 +38,12 @@ struct HeldMaster {
     platform::File file;
     std::string path;
     bool made = false;
+    platform::FileId identity {};
+    // The empty master this merge made, removed when nothing came of it.
+    void remove_if_made() const
+    {
+        if (made && platform::identity_of(path) == identity) platform::remove_quietly(path);
+    }
 };
 
 HeldMaster hold_master(const std::string& path)
@@ -51,7 +57,8 @@ HeldMaster hold_master(const std::string& path)
             throw Failure("the master dictionary " + path + " is not a file");
         if (!platform::lock_exclusively(master.file)) throw Failure(path + " is in use by another run");
         // Replaced by a merge that ended while it was opened: take the new one.
-        if (platform::identity_of(path) == platform::identity(master.file)) return master;
+        master.identity = platform::identity(master.file);
+        if (platform::identity_of(path) == master.identity) return master;
     }
     throw Failure(path + " keeps being replaced: is another program writing it?");
 }
@@ -106,7 +113,7 @@ std::string keep_aside(const HeldMaster& master, const std::string& old_bytes, c
 
 // Writes the new master beside the old one; the old one becomes the backup
 // without giving up its name, then one rename puts the new one in its place.
-void replace_master(const HeldMaster& master, const std::string& old_bytes, const std::string& bytes, MergeResult& result)
+void replace_master(HeldMaster& master, const std::string& old_bytes, const std::string& bytes, MergeResult& result)
 {
     platform::File temporary = platform::create_temporary(master.path + std::string(temporary_mark));
     const std::string temporary_name = temporary.name();
@@ -124,8 +131,13 @@ void replace_master(const HeldMaster& master, const std::string& old_bytes, cons
             platform::rename(backup_temporary, result.backup);
             backup_temporary.clear();
         }
-        // The last moment a stop keeps the old master.
+        // The last moment a stop keeps the old master. The master is let go
+        // first, as Windows replaces no file that is open; a merge that
+        // takes it meanwhile finds it replaced before its own rename.
         stop_if_interrupted();
+        if (platform::identity_of(master.path) != platform::identity(master.file))
+            throw Failure(master.path + " was replaced by another merge meanwhile: nothing merged; run runemerge again");
+        master.file.close();
         platform::rename(temporary_name, master.path);
     } catch (const Failure&) {
         platform::remove_quietly(temporary_name);
@@ -177,10 +189,10 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
             result.written = true;
         }
     } catch (...) {
-        if (master.made) platform::remove_quietly(master.path);
+        master.remove_if_made();
         throw;
     }
-    if (master.made && !result.written) platform::remove_quietly(master.path);
+    if (!result.written) master.remove_if_made();
     return result;
 }
 

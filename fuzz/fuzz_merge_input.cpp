@@ -1,0 +1,58 @@
+// A master and a file to merge, from any bytes (the master, then FF FF,
+// then the file): the file is refused cleanly or merged, and the merged
+// master answers every word as the old one did, but the merged words,
+// which answer their translations.
+#include "core/base/ascii.hpp"
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/master_index.hpp"
+#include "merger/merge.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t cut = bytes.find("\xFF\xFF");
+    const std::string old_master(cut == std::string_view::npos ? std::string_view() : bytes.substr(0, cut));
+    const std::string_view file = cut == std::string_view::npos ? bytes : bytes.substr(cut + 2);
+    try {
+        const rune::MergeInput input = rune::read_dictionary_input(file, "NEW.DIC");
+        const std::string visible = old_master.substr(0, old_master.find('\x1A'));
+        const std::string start = visible.empty() ? input.header + "\r\n" : visible;
+        rune::DictionaryReader reader(start);
+        const rune::MasterIndex before(reader);
+        const rune::MergePlan plan = rune::plan_merge(input, before);
+        const std::string new_master = rune::compose_master(old_master, before, input.header, plan);
+        rune::DictionaryReader new_reader(std::string_view(new_master).substr(0, new_master.find('\x1A')));
+        const rune::MasterIndex after(new_reader);
+
+        // Every line of both masters and every word of the file, as a word looked up.
+        std::vector<std::string> words;
+        for (const std::string* text : {&start, &new_master}) {
+            rune::DictionaryReader lines(std::string_view(*text).substr(0, text->find('\x1A')));
+            while (!lines.at_end()) words.push_back(lines.read_line());
+        }
+        for (const rune::InputPair& pair : input.pairs) words.push_back(pair.word);
+        for (const std::string& word : words) {
+            std::string_view expected = before.lookup(word);
+            // A word too short or with a blank is never answered.
+            if (rune::MasterIndex::is_key(word))
+                for (const rune::InputPair& pair : input.pairs)
+                    for (const std::string& merged : plan.merged)
+                        if (rune::ascii::equal_ignoring_case(merged, word) && rune::ascii::equal_ignoring_case(pair.word, word) &&
+                            pair.translation != pair.word && !pair.translation.empty())
+                            expected = pair.translation;
+            if (after.lookup(word) != expected) {
+                std::fprintf(stderr, "word [%s] after [%s] expected [%s]\n", word.c_str(), std::string(after.lookup(word)).c_str(), std::string(expected).c_str());
+                std::abort();
+            }
+        }
+    } catch (const rune::Failure&) {
+        // Refused, or a master the lookup cannot read either.
+    }
+    return 0;
+}
