@@ -6,6 +6,7 @@
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/file_aside.hpp"
 #include "core/dictionary/master_index.hpp"
 #include "core/platform/interrupt.hpp"
 #include "core/platform/name_resolution.hpp"
@@ -97,32 +98,16 @@ std::string keep_aside(const HeldMaster& master, const std::string& old_bytes, c
     std::string name = platform::create_temporary(prefix).name();
     platform::remove_quietly(name);
     if (platform::hard_link(master.path, name)) return name;
-    platform::File copy = platform::create_temporary(prefix);
-    name = copy.name();
-    try {
-        platform::write_all(copy, old_bytes.data(), old_bytes.size());
-        platform::copy_permissions(master.file, copy);
-        platform::sync(copy);
-        copy.close();
-    } catch (const Failure&) {
-        platform::remove_quietly(name);
-        throw;
-    }
-    return name;
+    return write_aside(prefix, old_bytes, master.file);
 }
 
 // Writes the new master beside the old one; the old one becomes the backup
 // without giving up its name, then one rename puts the new one in its place.
 void replace_master(HeldMaster& master, const std::string& old_bytes, const std::string& bytes, MergeResult& result)
 {
-    platform::File temporary = platform::create_temporary(master.path + std::string(temporary_mark));
-    const std::string temporary_name = temporary.name();
+    const std::string temporary_name = write_aside(master.path + std::string(temporary_mark), bytes, master.file);
     std::string backup_temporary;
     try {
-        platform::write_all(temporary, bytes.data(), bytes.size());
-        platform::copy_permissions(master.file, temporary);
-        platform::sync(temporary);
-        temporary.close();
         stop_if_interrupted();
         if (!master.made) {
             result.backup = resolve_name(folder_of(master.path) + std::string(backup_file_name));

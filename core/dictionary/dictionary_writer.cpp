@@ -4,6 +4,7 @@
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/file_aside.hpp"
 #include "core/platform/interrupt.hpp"
 #include "core/platform/name_resolution.hpp"
 
@@ -126,13 +127,8 @@ std::optional<std::string> DictionaryWriter::keep_translations()
             refuse(backup, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
                                "\")");
     }
-    platform::File copy = platform::create_temporary(backup + ".new-");
-    const std::string copy_name = copy.name();
+    const std::string copy_name = write_aside(backup + ".new-", old, file_);
     try {
-        platform::write_all(copy, old.data(), old.size());
-        platform::copy_permissions(file_, copy);
-        platform::sync(copy);
-        copy.close();
         platform::rename(copy_name, backup);
     } catch (const Failure&) {
         platform::remove_quietly(copy_name);

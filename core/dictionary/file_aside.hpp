@@ -1,0 +1,16 @@
+#pragma once
+// New files are written aside and moved into place, so a failure never
+// leaves a half-written file under a name the user relies on.
+#include "core/platform/platform.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace rune {
+
+// Writes the bytes to a new file whose name begins with prefix, with the
+// access rights of `like`, flushed to the disk and closed, and returns its
+// name; on failure the new file is removed again.
+std::string write_aside(const std::string& prefix, std::string_view bytes, const platform::File& like);
+
+} // namespace rune
