@@ -28,10 +28,11 @@ std::string backup_name(const std::string& path)
 }
 
 // Pairs whose second line is neither empty nor the word again: a
-// translator's work.
-std::size_t translated_pairs(std::string_view bytes)
+// translator's work. Nothing when the file cannot be read as pairs to its
+// end (a line too long for a reader): then it is kept all the same.
+std::optional<std::size_t> translated_pairs(const platform::File& file)
 {
-    DictionaryReader reader(bytes);
+    DictionaryReader reader(file, 0, UINT64_MAX);
     std::size_t translated = 0;
     try {
         if (!reader.at_end()) reader.read_line();
@@ -43,7 +44,8 @@ std::size_t translated_pairs(std::string_view bytes)
             if (!translation.empty() && translation != word) ++translated;
         }
     } catch (const Failure&) {
-        // A line too long for a reader: what came before counts.
+        stop_if_interrupted(); // a stop is no reason to keep a copy
+        return std::nullopt;
     }
     return translated;
 }
@@ -109,11 +111,8 @@ std::optional<std::string> DictionaryWriter::start()
 
 std::optional<std::string> DictionaryWriter::keep_translations()
 {
-    const std::uint64_t length = platform::file_length(file_);
-    if (length == 0) return std::nullopt;
-    std::string old(static_cast<std::size_t>(length), '\0');
-    old.resize(platform::read_at(file_, 0, old.data(), old.size()));
-    const std::size_t translated = translated_pairs(old);
+    if (platform::file_length(file_) == 0) return std::nullopt;
+    const std::optional<std::size_t> translated = translated_pairs(file_);
     if (translated == 0) return std::nullopt;
 
     const std::string backup = backup_name(file_.name());
@@ -127,7 +126,7 @@ std::optional<std::string> DictionaryWriter::keep_translations()
             refuse(backup, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
                                "\")");
     }
-    const std::string copy_name = write_aside(backup + ".new-", old, file_);
+    const std::string copy_name = copy_aside(backup + ".new-", file_);
     try {
         platform::rename(copy_name, backup);
     } catch (const Failure&) {
@@ -135,7 +134,8 @@ std::optional<std::string> DictionaryWriter::keep_translations()
         throw;
     }
     platform::sync_folder_of(backup);
-    return file_.name() + " held " + std::to_string(translated) + " translated pairs; the previous file is " + backup;
+    if (!translated) return file_.name() + " could not be read as pairs to its end; the previous file is " + backup;
+    return file_.name() + " held " + std::to_string(*translated) + " translated pairs; the previous file is " + backup;
 }
 
 DictionaryWriter::~DictionaryWriter()

@@ -2,14 +2,18 @@
 
 #include "core/base/failure.hpp"
 
+#include <cstdint>
+
 namespace rune {
 
-std::string write_aside(const std::string& prefix, std::string_view bytes, const platform::File& like)
+namespace {
+
+template <class Write> std::string make_aside(const std::string& prefix, const platform::File& like, const Write& write)
 {
     platform::File file = platform::create_temporary(prefix);
     const std::string name = file.name();
     try {
-        platform::write_all(file, bytes.data(), bytes.size());
+        write(file);
         platform::copy_permissions(like, file);
         platform::sync(file);
         file.close();
@@ -19,6 +23,26 @@ std::string write_aside(const std::string& prefix, std::string_view bytes, const
         throw;
     }
     return name;
+}
+
+} // namespace
+
+std::string write_aside(const std::string& prefix, std::string_view bytes, const platform::File& like)
+{
+    return make_aside(prefix, like, [&](const platform::File& file) { platform::write_all(file, bytes.data(), bytes.size()); });
+}
+
+std::string copy_aside(const std::string& prefix, const platform::File& from)
+{
+    return make_aside(prefix, from, [&](const platform::File& file) {
+        std::string piece(std::size_t {1} << 20, '\0');
+        for (std::uint64_t at = 0;;) {
+            const std::size_t got = platform::read_at(from, at, piece.data(), piece.size());
+            if (got == 0) break;
+            platform::write_all(file, piece.data(), got);
+            at += got;
+        }
+    });
 }
 
 } // namespace rune
