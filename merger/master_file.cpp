@@ -6,6 +6,7 @@
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/dictionary_writer.hpp"
 #include "core/dictionary/file_aside.hpp"
 #include "core/dictionary/master_index.hpp"
 #include "core/platform/interrupt.hpp"
@@ -70,11 +71,9 @@ void refuse_unless_dictionary(const std::string& path)
     if (!platform::exists(path)) return;
     platform::File file = platform::open_for_reading(path);
     if (platform::kind(file) != platform::FileKind::regular) throw Failure("refusing to replace " + path + ": it is not a file");
-    const std::string start = dictionary_format::header_start();
-    std::string first(start.size(), '\0');
-    first.resize(platform::read_at(file, 0, first.data(), first.size()));
-    if (!first.empty() && first != start)
-        throw Failure("refusing to replace " + path + ": it is not a dictionary file (it does not begin with \"" + start + "\")");
+    if (holds_something_else(file))
+        throw Failure("refusing to replace " + path + ": it is not a dictionary file (it does not begin with \"" +
+                      dictionary_format::header_start() + "\")");
 }
 
 // Files an earlier merge left when it was ended before its last rename.

@@ -54,9 +54,8 @@ std::optional<std::size_t> translated_pairs(const platform::File& file)
 {
     throw Failure("refusing to write " + path + ": " + why);
 }
+} // namespace
 
-// A file that is not empty and does not begin like every dictionary of the
-// tools is someone's other file (an executable named by mistake, say).
 bool holds_something_else(const platform::File& file)
 {
     const std::string start = dictionary_format::header_start();
@@ -64,7 +63,6 @@ bool holds_something_else(const platform::File& file)
     first.resize(platform::read_at(file, 0, first.data(), first.size()));
     return !first.empty() && first != start;
 }
-} // namespace
 
 std::optional<ProtectedFile> existing_master()
 {

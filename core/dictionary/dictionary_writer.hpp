@@ -19,6 +19,10 @@ struct ProtectedFile {
     std::string name;
 };
 
+// Whether a file that is not empty does not begin like every dictionary of
+// the tools: someone's other file (an executable named by mistake, say).
+bool holds_something_else(const platform::File& file);
+
 // The master DICTION.TXT of the current directory, when there is one.
 std::optional<ProtectedFile> existing_master();
 
