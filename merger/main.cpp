@@ -112,7 +112,8 @@ int main(int argc, char** argv)
         lines.assign(1, "out of memory");
         status = rune::exit_failure;
     }
+    const bool utf8 = rune::error_stream_takes_utf8();
     for (const std::string& line : lines)
-        rune::platform::write_standard_error(std::string(program) + ": " + rune::escape_for_terminal(line) + "\n");
+        rune::platform::write_standard_error(std::string(program) + ": " + rune::escape_for_terminal(line, utf8) + "\n");
     return status;
 }

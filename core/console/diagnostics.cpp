@@ -2,11 +2,14 @@
 
 #include "core/base/utf8.hpp"
 #include "core/console/console.hpp"
+#include "core/console/terminal_renderer.hpp"
 #include "core/platform/platform.hpp"
 
 namespace rune {
 
-std::string escape_for_terminal(std::string_view bytes)
+bool error_stream_takes_utf8() { return charset_for(platform::locale_codeset()) == Charset::utf8; }
+
+std::string escape_for_terminal(std::string_view bytes, bool utf8)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text;
@@ -17,7 +20,7 @@ std::string escape_for_terminal(std::string_view bytes)
             continue;
         }
         // C1 controls (80h to 9Fh) are characters that drive a terminal too.
-        if (const utf8::Decoded decoded = byte >= 0x80 ? utf8::decode_multi_byte(bytes, i) : utf8::Decoded {};
+        if (const utf8::Decoded decoded = byte >= 0x80 && utf8 ? utf8::decode_multi_byte(bytes, i) : utf8::Decoded {};
             decoded.length != 0 && decoded.code >= 0xA0) {
             text.append(bytes.substr(i, decoded.length));
             i += decoded.length;
@@ -31,13 +34,13 @@ std::string escape_for_terminal(std::string_view bytes)
 
 Diagnostics::Diagnostics(std::string_view program, Console& console)
     : program_(program), console_(console),
-      hold_(console.draws_on_terminal() && platform::standard_error_is_terminal())
+      hold_(console.draws_on_terminal() && platform::standard_error_is_terminal()), utf8_(error_stream_takes_utf8())
 {
 }
 
 void Diagnostics::say(std::string_view text)
 {
-    std::string line = program_ + ": " + escape_for_terminal(text) + "\n";
+    std::string line = program_ + ": " + escape_for_terminal(text, utf8_) + "\n";
     if (hold_) {
         held_.push_back(std::move(line));
         return;

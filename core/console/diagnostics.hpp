@@ -12,8 +12,11 @@ namespace rune {
 class Console;
 
 // Bytes as a line of text that cannot drive a terminal: control bytes and
-// bytes that are not valid UTF-8 become \xHH.
-std::string escape_for_terminal(std::string_view bytes);
+// bytes that are not valid UTF-8 become \xHH; with utf8 false (a terminal
+// of another character set, where 9Bh is a control) every byte from 80h.
+std::string escape_for_terminal(std::string_view bytes, bool utf8 = true);
+// Whether standard error's reader takes UTF-8 (the locale says so).
+bool error_stream_takes_utf8();
 
 class Diagnostics {
 public:
@@ -31,6 +34,7 @@ private:
     std::string program_;
     Console& console_;
     bool hold_;
+    bool utf8_;
     std::vector<std::string> held_;
 };
 

@@ -183,7 +183,8 @@ std::string locale_codeset();
 std::string environment(const char* name);
 std::uint64_t monotonic_milliseconds();
 
-// Interruption: SIGINT, SIGTERM, SIGHUP and SIGQUIT only raise a flag, read
+// Interruption: SIGINT, SIGTERM, SIGHUP and SIGQUIT (each unless it was
+// ignored at the start, which it stays) only raise a flag, read
 // at word boundaries (and by long work such as reading the master). Also
 // keeps a broken pipe or an exceeded file size limit from killing the
 // process, so those show up as write errors, and notes a SIGCONT.

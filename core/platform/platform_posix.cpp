@@ -445,7 +445,13 @@ void install_signal_handlers()
     struct sigaction action {};
     action.sa_handler = note_interrupt;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal_number, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // A signal the caller ignores stays ignored (nohup, trap '', the
+        // background jobs of a shell that runs no terminal).
+        struct sigaction before {};
+        if (::sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal_number, &action, nullptr);
+    }
     struct sigaction resume {};
     resume.sa_handler = note_continued;
     resume.sa_flags = SA_RESTART;

@@ -242,6 +242,32 @@ TEST_F(Faults, InterruptionEndsAtAWordBoundaryWithEveryPairWritten)
         EXPECT_EQ(result.errors, "runescan: interrupted by " + platform::signal_name(signal_number) + "\n");
     }
 }
+
+// Under nohup or trap '' a signal stays ignored; the others still stop the run.
+TEST_F(Faults, SignalsIgnoredAtTheStartStayIgnored)
+{
+    sparse_file(at("long.exe"), std::uint64_t {64} << 30, {{11000, "Word"}, {std::uint64_t {32} << 30, "Word"}});
+    RunOptions options;
+    options.ignored_signals = {SIGHUP, SIGINT, SIGQUIT};
+    testing::RunningTool tool(runescan, {"long.exe", "out.dic"}, dir_.path(), options);
+    ASSERT_TRUE(wait_for([&] { return tool.output().find(big5("目前已經找到") + " 1 ") != std::string::npos; }));
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT}) ::kill(tool.pid(), signal_number);
+    EXPECT_FALSE(tool.ended_within(300));
+    ::kill(tool.pid(), SIGTERM);
+    const auto result = tool.wait();
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.errors, "runescan: interrupted by SIGTERM\n");
+}
+
+// A name's bytes from 80h are escaped where the terminal's character set is not UTF-8 (9Bh is a control to a Latin-1 terminal).
+TEST_F(Faults, TheReasonLineHoldsNoEightBitByteOutsideUtf8)
+{
+    RunOptions options;
+    options.environment = {"LANG=C"};
+    const auto result = run(runescan, {"\xD4\x9B\x32\x4A.exe", "out.dic"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "runescan: no such input file \\xD4\\x9B2J.EXE\n");
+}
 #endif
 
 TEST_F(Faults, InputAndMasterAreNeverWritten)

@@ -28,6 +28,7 @@ struct RunOptions {
     Output output = Output::file;
     std::uint64_t file_size_limit = 0; // bytes; 0 for none (POSIX only)
     bool close_all_standard_streams = false; // <&- >&- 2>&-
+    std::vector<int> ignored_signals;        // as nohup or trap '' leave them (POSIX only)
     // POSIX: the whole environment; Windows: added to this process's own,
     // which the system needs to start a program at all.
     std::vector<std::string> environment {"LANG=C.UTF-8"};

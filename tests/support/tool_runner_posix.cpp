@@ -61,6 +61,7 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
         if (options.close_all_standard_streams)
             for (int handle = 0; handle <= 2; ++handle) ::close(handle);
         ::signal(SIGPIPE, SIG_DFL);
+        for (int signal_number : options.ignored_signals) ::signal(signal_number, SIG_IGN);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
