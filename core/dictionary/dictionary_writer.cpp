@@ -73,7 +73,7 @@ std::optional<ProtectedFile> existing_master()
 
 DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view header,
                                    const std::vector<ProtectedFile>& protected_files)
-    : file_(platform::open_for_writing(path)), protected_files_(protected_files)
+    : created_(!platform::exists(path)), file_(platform::open_for_writing(path)), protected_files_(protected_files)
 {
     const platform::FileId identity = platform::identity(file_);
     for (const ProtectedFile& file : protected_files)
@@ -138,13 +138,22 @@ std::optional<std::string> DictionaryWriter::keep_translations()
 
 DictionaryWriter::~DictionaryWriter()
 {
-    if (!file_.is_open() || (!started_ && lines_ == 0)) return; // the file stays as it was
+    if (!file_.is_open()) return;
     try {
-        // Only complete pairs: a word line whose lookup failed, or a pair
-        // cut short by a failed allocation, goes.
-        buffer_.resize(pair_ends_.empty() ? 0 : pair_ends_.back());
-        if (!buffer_.empty() || !started_) write_out();
-        if (regular_ && platform::file_length(file_) > complete_) platform::truncate(file_, complete_);
+        // A writer never started leaves the file as it was.
+        if (started_ || lines_ != 0) {
+            // Only complete pairs: a word line whose lookup failed, or a
+            // pair cut short by a failed allocation, goes.
+            buffer_.resize(pair_ends_.empty() ? 0 : pair_ends_.back());
+            if (!buffer_.empty() || !started_) write_out();
+            if (regular_ && platform::file_length(file_) > complete_) platform::truncate(file_, complete_);
+        }
+        // A file the run made and could not even give its header goes too.
+        if (created_ && regular_ && platform::file_length(file_) == 0) {
+            const std::string name = file_.name();
+            file_ = platform::File();
+            platform::remove_quietly(name);
+        }
     } catch (...) {
         // Already on the failure path; nothing more can be saved.
     }

@@ -66,6 +66,7 @@ private:
     void write_out();
     std::optional<std::string> keep_translations();
 
+    bool created_; // the file was not there before the run
     platform::File file_;
     std::vector<ProtectedFile> protected_files_;
     bool regular_ = false;

@@ -113,6 +113,22 @@ TEST_F(Faults, DiskFullAtAWriteAndAtTheFinalClose)
     }
 }
 
+// No room even for the header: a dictionary the run made is not left
+// behind empty; one that was there keeps its bytes, as far as the header allows.
+TEST_F(Faults, NoRoomForTheHeaderLeavesNoEmptyFile)
+{
+    write_file(at("prog.exe"), many_words(10));
+    RunOptions options;
+    options.file_size_limit = 10;
+    options.output = RunOptions::Output::pipe;
+    const auto made = run(runescan, {"prog.exe", "new.dic"}, options);
+    EXPECT_EQ(made.status, 1); // (its reason is cut by the same limit)
+    EXPECT_FALSE(fs::exists(at("NEW.DIC")));
+    write_file(at("OLD.DIC"), "");
+    EXPECT_EQ(run(runescan, {"prog.exe", "old.dic"}, options).status, 1);
+    EXPECT_TRUE(fs::exists(at("OLD.DIC")));
+}
+
 // The same where several threads scan and the workers make the pairs.
 TEST_F(Faults, DiskFullWithThreadsKeepsCompletePairs)
 {
