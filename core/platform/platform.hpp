@@ -65,6 +65,13 @@ File open_for_writing(const std::string& path);
 File create_temporary(const std::string& prefix);
 
 std::uint64_t file_length(const File& file);
+// What tells that a file's content changed: its length and last write time.
+struct FileStamp {
+    std::uint64_t length = 0;
+    std::int64_t written = 0; // in the system's own units
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stamp(const File& file);
 FileKind kind(const File& file);
 FileId identity(const File& file);
 // Identity of whatever the path names (links followed); nothing when it names nothing.

@@ -147,6 +147,13 @@ File create_temporary(const std::string& prefix)
 
 std::uint64_t file_length(const File& file) { return static_cast<std::uint64_t>(stat_of(file).st_size); }
 
+FileStamp stamp(const File& file)
+{
+    const struct stat info = stat_of(file);
+    return {static_cast<std::uint64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 FileKind kind(const File& file)
 {
     const mode_t mode = stat_of(file).st_mode;

@@ -283,6 +283,14 @@ std::uint64_t file_length(const File& file)
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+FileStamp stamp(const File& file)
+{
+    const BY_HANDLE_FILE_INFORMATION info = information(file);
+    return {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime)};
+}
+
 FileKind kind(const File& file)
 {
     switch (::GetFileType(file.handle())) {

@@ -26,12 +26,15 @@ std::uint64_t scan_words(Console& console, const ScanParameters& parameters, con
             show_progress(console, counter);
         },
         // The screen and a stop signal are seen to after every piece or
-        // chunk (at most 256 KiB of the input), which is between words.
-        [&] {
+        // chunk (at most 256 KiB of the input), which is between words;
+        // whether the input is still as it was, every 128 of them.
+        [&, pieces = std::uint64_t {0}]() mutable {
             console.refresh();
             stop_if_interrupted();
+            if (++pieces % 128 == 0) check_unchanged(input);
         },
         threads);
+    check_unchanged(input);
     return counter;
 }
 

@@ -174,15 +174,26 @@ TEST_F(Faults, WordsBeyondFourGibibytesAreFound)
               header("HUGE.EXE") + "First\r\nFirst\r\nBeyond\r\nBeyond\r\nOddPlace\r\nOddPlace\r\n");
 }
 
-TEST_F(Faults, AnInputThatShrinksWhileScannedReadsAsZeros)
+// Words read while the input changes may be from neither version: the run
+// says so and ends as a failure, with the pairs written so far.
+TEST_F(Faults, AnInputThatChangesWhileScannedEndsTheRun)
 {
-    sparse_file(at("big.exe"), std::uint64_t {6} << 30, {{11000, "Early"}, {std::uint64_t {5} << 30, "Late"}});
-    testing::RunningTool tool(runescan, {"big.exe", "big.dic"}, dir_.path(), {});
-    ASSERT_TRUE(wait_for([&] { return tool.output().find(big5("開始搜尋字元")) != std::string::npos; }));
-    fs::resize_file(at("big.exe"), 20000);
-    const auto result = tool.wait();
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(at("BIG.DIC")), header("BIG.EXE") + "Early\r\nEarly\r\n");
+    for (const bool shrink : {true, false}) {
+        sparse_file(at("big.exe"), std::uint64_t {6} << 30, {{11000, "Early"}, {std::uint64_t {5} << 30, "Late"}});
+        testing::RunningTool tool(runescan, {"big.exe", "big.dic"}, dir_.path(), {});
+        ASSERT_TRUE(wait_for([&] { return tool.output().find(big5("開始搜尋字元")) != std::string::npos; }));
+        if (shrink) {
+            fs::resize_file(at("big.exe"), 20000);
+        } else { // rewritten in place, the length kept
+            std::fstream file(at("big.exe"), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(30000);
+            file.write("rewritten", 9);
+        }
+        const auto result = tool.wait();
+        EXPECT_EQ(result.status, 1) << shrink;
+        EXPECT_EQ(result.errors, "runescan: the input changed while it was read\n") << shrink;
+        EXPECT_EQ(read_file(at("BIG.DIC")), header("BIG.EXE") + "Early\r\nEarly\r\n") << shrink;
+    }
 }
 
 TEST_F(Faults, ACandidateTooLongFailsAndKeepsThePairsBefore)
