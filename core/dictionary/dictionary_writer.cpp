@@ -159,13 +159,6 @@ DictionaryWriter::~DictionaryWriter()
     }
 }
 
-void DictionaryWriter::write_line(std::string_view text)
-{
-    buffer_.append(text).append(dictionary_format::line_end);
-    if (++lines_ % 2 == 0) pair_ends_.push_back(buffer_.size());
-    if (buffer_.size() >= buffer_size) write_out();
-}
-
 void DictionaryWriter::append_pair(std::string& to, std::string_view first, std::string_view second)
 {
     to.append(first).append(dictionary_format::line_end).append(second).append(dictionary_format::line_end);

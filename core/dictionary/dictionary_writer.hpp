@@ -52,8 +52,7 @@ public:
     // the line that says so is returned. A stop that came before leaves
     // the old dictionary as it is.
     std::optional<std::string> start();
-    void write_line(std::string_view text);
-    // The two lines of a pair at once (after an even number of lines).
+    // The two lines of a pair at once: every write ends at a pair.
     void write_pair(std::string_view first, std::string_view second);
     // Pairs made with append_pair, with the end of each in pairs.
     void write_pairs(std::string_view pairs, std::span<const std::uint32_t> ends);

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace rune::platform {
 
@@ -56,7 +59,7 @@ std::string reason(DWORD error)
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT: return "Permission denied";
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "Device or resource busy";
+    case ERROR_LOCK_VIOLATION: return "in use by another program";
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL: return "No space left on device";
     case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
@@ -93,13 +96,15 @@ std::string reason(DWORD error)
 std::wstring system_path(const std::string& path)
 {
     std::wstring wide = widen(path);
-    if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
+    if (wide.starts_with(L"\\\\?\\")) return wide;
+    // The limit is on the full path: a short name in a deep folder needs the prefix too.
     const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return wide;
+    if (needed == 0 || needed < MAX_PATH - 12) return wide;
     std::wstring full(needed, L'\0');
     const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
     if (length == 0 || length >= needed) return wide;
     full.resize(length);
+    if (full.starts_with(L"\\\\.\\")) return wide; // a device (NUL, CON)
     if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
@@ -135,25 +140,105 @@ void note_finished()
     if (finished_event != nullptr) ::SetEvent(finished_event);
 }
 
+// Set when a stop is asked for, so a wait on a pipe's write can end.
+HANDLE stop_event = nullptr;
+
+// Writes to a pipe go through a thread of their own: a pipe nobody reads
+// blocks its writer, and once a stop is asked for the run must not wait
+// for it (Windows offers no write that gives up). A write still blocked
+// then is left to that thread, with a copy of its bytes, until the process ends.
+class PipeWriter {
+public:
+    explicit PipeWriter(HANDLE handle) : handle_(handle), done_(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+        std::thread([this] { serve(); }).detach();
+    }
+    // False when the bytes were given up.
+    bool write(std::string_view bytes)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (busy_) return false; // a write given up earlier is still blocked
+            bytes_.assign(bytes);
+            busy_ = true;
+        }
+        wake_.notify_one();
+        const HANDLE events[] = {done_, stop_event};
+        const DWORD woken = ::WaitForMultipleObjects(stop_event != nullptr ? 2 : 1, events, FALSE, INFINITE);
+        if (woken == WAIT_OBJECT_0) return true;
+        // Stopping: a little time for a pipe that is read, none for one that is not.
+        return ::WaitForSingleObject(done_, 100) == WAIT_OBJECT_0;
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold, [this] { return busy_; });
+            const std::string bytes = bytes_;
+            hold.unlock();
+            const char* data = bytes.data();
+            std::size_t size = bytes.size();
+            while (size > 0) {
+                DWORD put = 0;
+                const DWORD piece = static_cast<DWORD>(std::min(size, largest_transfer));
+                if (!::WriteFile(handle_, data, piece, &put, nullptr) || put == 0) break;
+                data += put;
+                size -= put;
+            }
+            hold.lock();
+            busy_ = false;
+            ::SetEvent(done_);
+        }
+    }
+
+    HANDLE handle_;
+    HANDLE done_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::string bytes_;
+    bool busy_ = false;
+};
+
+// One for each standard stream that is a pipe, made at its first write.
+PipeWriter& pipe_writer(DWORD which, HANDLE handle)
+{
+    static PipeWriter* writers[2] = {nullptr, nullptr};
+    static std::mutex making;
+    const std::lock_guard<std::mutex> hold(making);
+    PipeWriter*& writer = writers[which == STD_OUTPUT_HANDLE ? 0 : 1];
+    if (writer == nullptr) writer = new PipeWriter(handle); // lives as long as the process
+    return *writer;
+}
+
+void wait_for_the_run(DWORD milliseconds)
+{
+    if (finished_event != nullptr) ::WaitForSingleObject(finished_event, milliseconds);
+}
+
 BOOL WINAPI on_console_event(DWORD event)
 {
     switch (event) {
     case CTRL_C_EVENT:
         interrupt_event = event;
         interrupt_signal = SIGINT;
+        if (stop_event != nullptr) ::SetEvent(stop_event);
         return TRUE;
     case CTRL_BREAK_EVENT:
         interrupt_event = event;
         interrupt_signal = SIGTERM;
+        if (stop_event != nullptr) ::SetEvent(stop_event);
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         interrupt_event = event;
         interrupt_signal = SIGTERM;
+        if (stop_event != nullptr) ::SetEvent(stop_event);
         // Windows ends the process when this returns: give the run the time
         // to stop at a word and write its pairs (the system allows about 5 s).
-        if (finished_event != nullptr) ::WaitForSingleObject(finished_event, 4000);
+        wait_for_the_run(4000);
         return TRUE;
     default: return FALSE;
     }
@@ -185,7 +270,11 @@ void write_stream(DWORD which, std::string_view bytes)
         }
         return;
     }
-    // Redirected: the bytes as they are.
+    // Redirected: the bytes as they are; a pipe may stall (see PipeWriter).
+    if (::GetFileType(handle) == FILE_TYPE_PIPE) {
+        pipe_writer(which, handle).write(bytes);
+        return;
+    }
     const char* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0) {
@@ -240,8 +329,34 @@ File open_for_reading(const std::string& path)
     return File(handle, path);
 }
 
+// The device a name stands for on Windows whatever its folder, extension or
+// colon (nul.dic, COM1:, aux.txt), or empty when it is a file's name.
+std::string reserved_device(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+    name = name.substr(0, name.find_first_of(".:"));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string upper;
+    for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (upper == device) return upper;
+    if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' && upper[3] <= '9')
+        return upper;
+    for (const char* digit : {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) // COM¹, LPT²
+        if (upper == std::string("COM") + digit || upper == std::string("LPT") + digit) return upper;
+    return {};
+}
+
 File open_for_writing(const std::string& path)
 {
+    // NUL alone is the null device, as /dev/null is; every other device, and
+    // NUL reached by another name, would swallow or send out the pairs.
+    const std::string device = reserved_device(path);
+    std::string bare = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+    for (char& c : bare) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (!device.empty() && !(device == "NUL" && bare == "NUL"))
+        throw Failure("refusing to write " + path + ": the name stands for the device " + device +
+                      " on Windows, not a file");
     const std::wstring name = system_path(path);
     const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -254,6 +369,8 @@ File open_for_writing(const std::string& path)
     }
     File file(handle, path);
     if (::GetFileType(handle) == FILE_TYPE_PIPE) throw Failure("refusing to write " + path + ": it is a pipe, not a file");
+    if (::GetFileType(handle) == FILE_TYPE_CHAR && device != "NUL")
+        throw Failure("refusing to write " + path + ": it is a device, not a file");
     return file;
 }
 
@@ -616,6 +733,7 @@ void install_signal_handlers()
         finished_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         std::atexit(note_finished);
     }
+    if (stop_event == nullptr) stop_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <tuple>
 
@@ -244,6 +248,36 @@ TEST_F(EndToEnd, WindowsNamesLongerThanMaxPath)
     const auto result = run(runescan, {folder + "prog.exe", "prog.dic"});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(read_file(at("prog.dic")), header(shown + "PROG.EXE") + finder_pairs(finder_words));
+}
+
+// NUL alone is the null device; a device reached by an extension or a colon, or any other device, is refused.
+TEST_F(EndToEnd, WindowsDeviceNamesAreNoDictionaries)
+{
+    write_file(at("prog.exe"), known_executable());
+    const auto nul = run(runescan, {"prog.exe", "NUL"});
+    EXPECT_EQ(nul.status, 0) << nul.errors;
+    for (const char* name : {"nul.dic", "nul.txt", "NUL:", "com1.dic", "AUX", "con", "lpt1.txt"}) {
+        const auto result = run(runescan, {"prog.exe", name});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_NE(result.errors.find("refusing to write"), std::string::npos) << name << ": " << result.errors;
+        EXPECT_NE(result.errors.find("the device"), std::string::npos) << name << ": " << result.errors;
+    }
+}
+
+// Windows itself reads the manifest the programs carry.
+TEST_F(EndToEnd, WindowsProgramsDeclareLongPathAwareness)
+{
+    for (const std::string& program : {runescan, runemap, testing::runemerge}) {
+        const std::wstring path = fs::path(program).wstring();
+        HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << program;
+        HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        ASSERT_NE(found, nullptr) << program;
+        const char* text = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
+        const std::string manifest(text, ::SizeofResource(module, found));
+        EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos) << program;
+        ::FreeLibrary(module);
+    }
 }
 #endif
 

@@ -59,4 +59,21 @@ pairs=$(($(stat -c %s body) / 12))
 for _ in $(seq "$pairs"); do printf 'Word\r\nWord\r\n' >> expected-body; done
 expect "only complete pairs" "" "$(cmp body expected-body 2>&1)"
 [ "$pairs" -gt 0 ] || { echo "FAILED: no pairs written"; failures=$((failures + 1)); }
+
+# Standard output a pipe that nobody reads (its reader ignores Ctrl-C and
+# sleeps): the stop does not wait for the reader. 20 000 words first, whose
+# progress lines fill the pipe, then 64 GiB to go.
+for _ in $(seq 20000); do printf 'W\0o\0r\0d\0\0\0\0\0\0\0\0\0\0\0'; done > block
+cp long.exe dense.exe
+dd if=block of=dense.exe bs=64k seek=11000 oflag=seek_bytes conv=notrunc status=none
+tmux -L "$socket" kill-server 2>/dev/null || true
+tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$work'; (WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all LANG=C.UTF-8 wine '$runescan' dense.exe dense.dic 2>err2.txt; echo \$? > status2.txt) | (trap '' INT; sleep 60)"
+sleep 4
+tmux -L "$socket" send-keys -t 0 C-c
+for _ in $(seq 100); do
+  [ -s status2.txt ] && break
+  sleep 0.05
+done
+expect "stopped within 5 s with output to an unread pipe" 130 "$(cat status2.txt 2>/dev/null)"
 exit $((failures > 0))

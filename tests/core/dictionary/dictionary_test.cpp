@@ -163,8 +163,7 @@ TEST_F(DictionaryWriting, ReplacesAnEarlierDictionaryWithHeaderAndPairs)
     testing::write_file(path("out.dic"), dictionary_format::header("OLD.EXE") + "old pairs that must go\r\n");
     {
         DictionaryWriter writer(path("out.dic"), "Header", {});
-        writer.write_line("Open File");
-        writer.write_line("Open File");
+        writer.write_pair("Open File", "Open File");
         writer.close();
     }
     EXPECT_EQ(testing::read_file(path("out.dic")), "Header\r\nOpen File\r\nOpen File\r\n");
@@ -175,8 +174,7 @@ TEST_F(DictionaryWriting, ACtrlZInTheHeaderIsData)
 {
     {
         DictionaryWriter writer(path("out.dic"), "Glimmerand-A\x1A.EXE", {});
-        writer.write_line("Word");
-        writer.write_line("Word");
+        writer.write_pair("Word", "Word");
     } // the destructor writes out what it holds
     EXPECT_EQ(testing::read_file(path("out.dic")), "Glimmerand-A\x1A.EXE\r\nWord\r\nWord\r\n");
 }
@@ -201,9 +199,14 @@ TEST_F(DictionaryWriting, ASecondWriterOfTheSameFileIsRefused)
 
 TEST_F(DictionaryWriting, DiskFullIsAFailureAtTheHeader)
 {
+#ifdef _WIN32
+    // Windows writes no device but NUL: the full device Wine shows is refused at the opening.
+    EXPECT_THROW(DictionaryWriter("/dev/full", "Header", {}), Failure);
+#else
     // The header is written at the start, so a full disk shows before any pair.
     DictionaryWriter writer("/dev/full", "Header", {});
     EXPECT_THROW(writer.start(), Failure);
+#endif
 }
 
 TEST_F(DictionaryWriting, AWriterThatNeverStartsLeavesTheOldDictionary)
