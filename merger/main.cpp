@@ -80,6 +80,7 @@ void say_some(const std::vector<std::string>& lines, std::string_view what, std:
 
 int main(int argc, char** argv)
 {
+    rune::platform::prepare_memory();
     rune::platform::protect_standard_streams();
     rune::platform::install_signal_handlers();
     const std::string typed = rune::form_command_tail(rune::platform::command_arguments(argc, argv));

@@ -153,7 +153,7 @@ MasterDictionary MasterDictionary::check()
     try {
         master.build_->thread = std::thread(read_and_index, master.path_, std::ref(*master.build_));
         master.build_->threaded = true;
-    } catch (const std::system_error&) {
+    } catch (...) { // no thread, or no memory for one
         // Read at the first lookup instead.
     }
     return master;

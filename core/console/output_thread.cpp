@@ -2,7 +2,6 @@
 
 #include "core/platform/platform.hpp"
 
-#include <system_error>
 
 namespace rune {
 
@@ -10,7 +9,7 @@ OutputThread::OutputThread()
 {
     try {
         thread_ = std::thread([this] { work(); });
-    } catch (const std::system_error&) {
+    } catch (...) { // no thread, or no memory for one
         // Written at once instead.
     }
 }

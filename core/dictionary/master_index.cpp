@@ -161,12 +161,20 @@ template <class Work> void run_on_threads(std::size_t count, std::size_t threads
     for (std::size_t t = 1; t < std::min(threads, count); ++t) {
         try {
             started.emplace_back(worker);
-        } catch (const std::system_error&) {
+        } catch (...) { // no thread, or no memory for one: fewer threads
             break;
         }
     }
-    worker();
+    // The threads are joined whatever the calling thread's share ends with.
+    std::exception_ptr failure;
+    try {
+        worker();
+    } catch (...) {
+        failure = std::current_exception();
+        next = count; // the others take no more
+    }
     for (std::thread& thread : started) thread.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <locale.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <poll.h>
 #include <sys/file.h>
@@ -350,6 +353,13 @@ std::string big5_of(char32_t code)
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return character;
     utf8::append(code, character);
     return converter.convert(character).value_or(std::string());
+}
+
+void prepare_memory()
+{
+#if defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 void protect_standard_streams()

@@ -631,6 +631,11 @@ std::string big5_of(char32_t code)
     return std::string(bytes, static_cast<std::size_t>(length));
 }
 
+void prepare_memory()
+{
+    // The Windows heap is one for the process already.
+}
+
 void protect_standard_streams()
 {
     for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {

@@ -24,6 +24,7 @@ std::string help_text(const Tool& tool)
 
 int tool_main(const Tool& tool, int argc, const char* const* argv)
 {
+    platform::prepare_memory();
     platform::protect_standard_streams();
     const CommandLine line = split_command_tail(form_command_tail(platform::command_arguments(argc, argv)));
     if (line.outcome == CommandLine::Outcome::version) {

@@ -107,7 +107,9 @@ struct ChunkResult {
     std::uint64_t restart = 0;
     std::unique_ptr<WordSink> sink;
     std::optional<StreamScanner> scanner;
-    std::exception_ptr failure; // the calling thread then scans the chunk itself
+    // The calling thread then scans the chunk itself. (A flag, not the
+    // exception: chunks failing for want of memory must not each hold one.)
+    bool failed = false;
 };
 
 class ThreadedScan {
@@ -125,8 +127,8 @@ public:
         for (unsigned i = 0; i < threads.count; ++i) {
             try {
                 workers_.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break; // fewer threads, or none: see started()
+            } catch (...) { // no thread, or no memory for one
+                break;      // fewer threads, or none: see started()
             }
         }
     }
@@ -184,7 +186,7 @@ public:
             wait_for(result, between_chunks);
             const std::uint64_t chunk_begin = begin_ + k * chunk_;
             const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
-            if (result.failure) {
+            if (result.failed) {
                 // A read error or an overlong word: met again here, in order.
                 if (k == 0) current.emplace(lowest_, unnoted, begin_);
                 continue_over(chunk_begin, chunk_end);
@@ -242,6 +244,7 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (result.ready && result.notes == Notes::done) return;
+            if (worker_failure_) std::rethrow_exception(worker_failure_);
             if (result.ready && result.notes == Notes::waiting && idle_workers_ > 0 && ready_to_note_())
                 room_.notify_one(); // they look at ready() only now and then
             if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
@@ -252,7 +255,22 @@ private:
         }
     }
 
+    // A worker's thread function: what escapes it (memory that could not
+    // be had) is kept for the calling thread, which ends the run with it.
     void work()
+    {
+        try {
+            work_on_chunks();
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!worker_failure_) worker_failure_ = std::current_exception();
+            }
+            ready_.notify_all();
+        }
+    }
+
+    void work_on_chunks()
     {
         std::vector<unsigned char> buffer(piece_size + 2);
         for (;;) {
@@ -324,7 +342,7 @@ private:
                     noted = true;
                 }
             } catch (...) {
-                result.failure = std::current_exception();
+                result.failed = true;
                 noted = true; // the calling thread scans the chunk again itself
             }
             {
@@ -453,6 +471,7 @@ private:
     bool handed_on_all_ = false;                         // run() is done
     std::atomic<bool> cancelled_ {false};
     std::vector<std::thread> workers_;
+    std::exception_ptr worker_failure_; // what ended a worker, under the mutex
 };
 
 } // namespace

@@ -129,6 +129,40 @@ TEST_F(Faults, NoRoomForTheHeaderLeavesNoEmptyFile)
     EXPECT_TRUE(fs::exists(at("OLD.DIC")));
 }
 
+// Memory that runs out, on any thread, is a failure end: exit 1 and the
+// reason, complete pairs, no empty file left; never an abort.
+TEST_F(Faults, MemoryThatRunsOutIsAFailureEnd)
+{
+#ifdef RUNE_SANITIZED
+    GTEST_SKIP() << "the sanitizers' own reservations do not fit under an address space limit";
+#endif
+    std::vector<std::pair<std::uint64_t, std::string>> words;
+    for (std::uint64_t offset = 11000; offset < (std::uint64_t {300} << 20); offset += 65536)
+        words.emplace_back(offset, "Word" + std::to_string(offset));
+    sparse_file(at("big.exe"), std::uint64_t {300} << 20, words);
+    std::string master = header("OLD.EXE");
+    for (int i = 0; master.size() < (8 << 20); ++i) master += "Other" + std::to_string(i) + "\r\n" + big5("開啟") + "\r\n";
+    write_file(at("DICTION.TXT"), master);
+    for (const std::string& program : {runescan, runemap})
+        for (const char* threads : {"RUNE_THREADS=1", "RUNE_THREADS=8"})
+            for (std::uint64_t mib : {4, 8, 16, 24, 32, 36, 40, 44, 48, 52, 56, 60, 64, 72, 80, 100, 128}) {
+                fs::remove(at("OUT.DIC"));
+                RunOptions options;
+                options.output = RunOptions::Output::pipe;
+                options.address_space_limit = mib << 20;
+                options.environment.push_back(threads);
+                const auto result = run(program, {"big.exe", "out.dic"}, options);
+                const std::string label = program + " " + threads + " " + std::to_string(mib) + " MiB: " + result.errors;
+                EXPECT_LE(result.status, 1) << label;
+                if (!fs::exists(at("OUT.DIC"))) continue;
+                const std::string dictionary = read_file(at("OUT.DIC"));
+                EXPECT_FALSE(dictionary.empty()) << label;
+                if (dictionary.empty()) continue;
+                EXPECT_EQ(dictionary.rfind(header("BIG.EXE"), 0), 0u) << label;
+                checked_pairs(dictionary);
+            }
+}
+
 // The same where several threads scan and the workers make the pairs.
 TEST_F(Faults, DiskFullWithThreadsKeepsCompletePairs)
 {

@@ -27,6 +27,7 @@ struct RunOptions {
     enum class Output { file, file_with_errors, pipe, closed, broken_pipe };
     Output output = Output::file;
     std::uint64_t file_size_limit = 0; // bytes; 0 for none (POSIX only)
+    std::uint64_t address_space_limit = 0; // bytes, as prlimit --as; 0 for none (POSIX only)
     bool close_all_standard_streams = false; // <&- >&- 2>&-
     std::vector<int> ignored_signals;        // as nohup or trap '' leave them (POSIX only)
     // POSIX: the whole environment; Windows: added to this process's own,

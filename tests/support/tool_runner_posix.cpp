@@ -54,6 +54,10 @@ RunningTool::RunningTool(const std::string& program, const std::vector<std::stri
             ::close(out);
         }
         }
+        if (options.address_space_limit != 0) {
+            const rlimit limit {options.address_space_limit, options.address_space_limit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         if (options.file_size_limit != 0) {
             const rlimit limit {options.file_size_limit, options.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
