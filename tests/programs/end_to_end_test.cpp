@@ -227,6 +227,24 @@ TEST_F(EndToEnd, WindowsNamesAreShownInBig5)
     }
     EXPECT_EQ(run(runescan, {"한.exe", "out.dic"}).status, 0);
     EXPECT_EQ(read_file(at("out.dic")).substr(0, header("?.EXE").size()), header("?.EXE"));
+    // No best fit: é is no E.
+    write_file(at("") / utf8_path("café.exe"), known_executable());
+    EXPECT_EQ(run(runescan, {"café.exe", "out.dic"}).status, 0);
+    EXPECT_EQ(read_file(at("out.dic")).substr(0, header("CAF?.EXE").size()), header("CAF?.EXE"));
+}
+
+// A file another program holds without sharing is said to be so, in Windows' words.
+TEST_F(EndToEnd, WindowsSharingViolationIsInUseByAnotherProgram)
+{
+    write_file(at("prog.exe"), known_executable());
+    write_file(at("out.dic"), "");
+    const HANDLE held = ::CreateFileW(at("out.dic").wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto result = run(runescan, {"prog.exe", "out.dic"});
+    ::CloseHandle(held);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("out.dic: in use by another program"), std::string::npos) << result.errors;
 }
 
 // Past MAX_PATH (260 characters) names still open (the dictionary's name
