@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <random>
 
 namespace rune {
@@ -190,6 +193,29 @@ TEST_F(DictionaryWriting, RefusesOtherFilesAndLeavesThemAlone)
     EXPECT_EQ(testing::read_file(path("prog.exe")), executable);
     EXPECT_EQ(testing::read_file(path("master.txt")), dictionary_format::header("X"));
 }
+
+#ifndef _WIN32
+// A stop that came during the checks keeps the old dictionary: none is emptied once a stop is pending.
+TEST_F(DictionaryWriting, AStopBeforeTheStartKeepsTheOldDictionary)
+{
+    const std::string old = dictionary_format::header("OLD.EXE") + "Open\r\nOpen\r\n";
+    testing::write_file(path("out.dic"), old);
+    EXPECT_EXIT(
+        {
+            platform::install_signal_handlers();
+            std::raise(SIGINT);
+            DictionaryWriter writer(path("out.dic"), "Header", {});
+            try {
+                writer.start();
+            } catch (const Failure& failure) {
+                std::exit(failure.status());
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGINT), "");
+    EXPECT_EQ(testing::read_file(path("out.dic")), old);
+}
+#endif
 
 TEST_F(DictionaryWriting, ASecondWriterOfTheSameFileIsRefused)
 {
