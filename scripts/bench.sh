@@ -47,6 +47,9 @@ run() { # NAME DIRECTORY COMMAND...
   seconds[$name]=999999
   memory[$name]=0
   for _ in $(seq "$repeats"); do
+    # The last run's dictionary goes before the clock starts: translated, it
+    # would be kept as a backup first, which is no part of the scan.
+    case "${*: -1}" in *.dic) rm -f "$dir/$(echo "${*: -1}" | tr a-z A-Z)" ;; esac
     # A program that fails is reported, not timed.
     if ! read -r s m < <(cd "$dir" && "$bin/bench/measure" "$data/$name.out" "$@" 2>"$data/$name.err" || echo fail); then
       s=fail

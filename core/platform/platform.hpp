@@ -139,10 +139,11 @@ std::optional<std::string> utf8_from_big5(std::string_view big5);
 // fit is never taken).
 std::string big5_of(char32_t code);
 
-// Called first by every program: threads take their memory from one heap.
-// (A heap of its own reserves a thread 64 MiB of address space, which a
-// limit on it cannot spare; such a thread cannot even make the exception
-// that says so, and the process is aborted instead of ending as a failure.)
+// Called first by every program: under a limit on the address space or
+// the data size, threads take their memory from one heap. (A heap of its
+// own reserves a thread 64 MiB of address space, which such a limit cannot
+// spare; that thread cannot even make the exception that says so, and the
+// process is aborted instead of ending as a failure.)
 void prepare_memory();
 
 // Standard input, output and error that were closed at the start are opened

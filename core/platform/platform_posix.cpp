@@ -23,6 +23,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,7 +359,15 @@ std::string big5_of(char32_t code)
 void prepare_memory()
 {
 #if defined(__GLIBC__)
-    ::mallopt(M_ARENA_MAX, 1);
+    // Only where a limit can make it matter: threads allocating from one
+    // heap wait for each other (a fifth more time to index a large master).
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            ::mallopt(M_ARENA_MAX, 1);
+            return;
+        }
+    }
 #endif
 }
 
