@@ -1,0 +1,80 @@
+#include "core/run/helper_main.hpp"
+
+#include "core/base/ascii.hpp"
+#include "core/base/big5.hpp"
+#include "core/base/build_settings.hpp"
+#include "core/base/failure.hpp"
+#include "core/console/diagnostics.hpp"
+#include "core/console/terminal_renderer.hpp"
+#include "core/platform/platform.hpp"
+
+#include <new>
+
+namespace rune {
+
+namespace {
+
+// The Chinese usage lines, as the tools write them: Big5 bytes, or the terminal's UTF-8.
+void write_chinese_usage(const HelperTool& tool)
+{
+    static constexpr auto syntax = big5::encode(" 語法:");
+    const bool utf8 = platform::standard_output_is_terminal() && charset_for(platform::locale_codeset()) == Charset::utf8;
+    const std::string text = utf8 ? "\n 語法:\n\n" + std::string(tool.usage_utf8) + "\n"
+                                  : "\r\n" + std::string(syntax.view()) + "\r\n\r\n" + std::string(tool.usage_big5) + "\r\n";
+    platform::write_standard_output(text);
+}
+
+void say(const HelperTool& tool, const std::vector<std::string>& lines)
+{
+    const bool utf8 = error_stream_takes_utf8();
+    for (const std::string& line : lines)
+        platform::write_standard_error(std::string(tool.program) + ": " + escape_for_terminal(line, utf8) + "\n");
+}
+
+} // namespace
+
+void add_some(const std::vector<std::string>& lines, std::string_view what, std::vector<std::string>& out)
+{
+    constexpr std::size_t shown = 20;
+    for (std::size_t i = 0; i < lines.size() && i < shown; ++i) out.push_back(lines[i]);
+    if (lines.size() > shown) out.push_back("and " + std::to_string(lines.size() - shown) + " more " + std::string(what));
+}
+
+int helper_main(const HelperTool& tool, int argc, const char* const* argv)
+{
+    platform::prepare_memory();
+    platform::protect_standard_streams();
+    platform::install_signal_handlers();
+    const std::vector<std::string> names = platform::command_arguments(argc, argv);
+    const std::string first = names.empty() ? std::string() : ascii::upper(names.front());
+    if (names.empty() || first == "/H" || first == "/?" || first == "--HELP" || first == "-H") {
+        write_chinese_usage(tool);
+        platform::write_standard_output("\n");
+        platform::write_standard_output(tool.help);
+        if (!names.empty()) return exit_ok;
+    }
+    if (first == "--VERSION") {
+        platform::write_standard_output(std::string(tool.program) + " " + std::string(build_settings::version) + "\n");
+        return exit_ok;
+    }
+    if (names.size() < tool.least_names) {
+        say(tool, {std::string(tool.needed)});
+        return exit_incomplete_command;
+    }
+    // The error trap.
+    std::vector<std::string> lines;
+    int status = exit_ok;
+    try {
+        lines = tool.run(names);
+    } catch (const Failure& failure) {
+        lines.assign(1, failure.what());
+        status = failure.status();
+    } catch (const std::bad_alloc&) {
+        lines.assign(1, "out of memory");
+        status = exit_failure;
+    }
+    say(tool, lines);
+    return status;
+}
+
+} // namespace rune
