@@ -149,7 +149,11 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
         throw Failure(dictionary_path + " is the master dictionary itself: name the dictionary to fold into it");
     if (!platform::lock_exclusively(dictionary_file))
         throw Failure("refusing to merge " + dictionary_path + ": in use by another run");
-    const MergeInput input = read_dictionary_input(read_whole(dictionary_file), dictionary_path);
+    // A PO file is told by its content; anything else is read as a dictionary file, which says what it is not.
+    const std::string bytes = read_whole(dictionary_file);
+    const MergeInput input = !bytes.starts_with(dictionary_format::header_start()) && !bytes.empty() && looks_like_po(bytes)
+                                 ? read_po_input(bytes, dictionary_path)
+                                 : read_dictionary_input(bytes, dictionary_path);
 
     const std::string backup_path = resolve_name(folder_of(master_path) + std::string(backup_file_name));
     HeldMaster master = hold_master(master_path);

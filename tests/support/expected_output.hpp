@@ -19,6 +19,7 @@ namespace rune::testing {
 inline const std::string runescan = RUNESCAN_PATH;
 inline const std::string runemap = RUNEMAP_PATH;
 inline const std::string runemerge = RUNEMERGE_PATH;
+inline const std::string runepo = RUNEPO_PATH;
 
 enum class Tool { finder, translator };
 

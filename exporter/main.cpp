@@ -1,0 +1,36 @@
+// RUNEPO: writes a dictionary file as a PO file, for the translators' own editors.
+#include "core/base/big5.hpp"
+#include "core/run/helper_main.hpp"
+#include "exporter/po_export.hpp"
+
+namespace {
+
+constexpr std::string_view help =
+    "Usage: runepo DICTIONARY [PO-FILE]\n"
+    "\n"
+    "Writes DICTIONARY (a file written by runescan or runemap) as a PO file in UTF-8,\n"
+    "for any PO editor: one entry per word (compared without case), in the order\n"
+    "the words first occur, with the number of occurrences, the line of the first\n"
+    "one and, where the word holds a printf directive, the c-format flag that\n"
+    "msgfmt -c checks. A word's translation is its second lines, from Big5; one\n"
+    "translated two ways in the file gets the last one, marked fuzzy, the others\n"
+    "in a comment. Phrases (words with a blank) are left out. PO-FILE is by\n"
+    "default the dictionary's name with the extension .PO; an existing file that\n"
+    "is not a PO file is refused. Fold the translated PO file back into the master\n"
+    "with runemerge.\n"
+    "\n"
+    "Exit status: 0 done (or help shown), 1 it failed (the reason is on standard\n"
+    "error), 2 no dictionary named.\n"
+    "\n"
+    "More: man runepo, and the README installed with the tools.\n";
+
+constexpr auto usage_big5 = rune::big5::encode("  RUNEPO   [字典檔]   [PO檔]");
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return rune::helper_main({"runepo", usage_big5.view(), "  RUNEPO   [字典檔]   [PO檔]", help, 1,
+                              "a dictionary name is needed: runepo DICTIONARY [PO-FILE]", rune::run_po_export},
+                             argc, argv);
+}

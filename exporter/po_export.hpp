@@ -1,0 +1,35 @@
+#pragma once
+// A dictionary file as a PO file for the translators' own editors: one
+// entry per distinct word, in the order of first occurrence.
+#include "merger/merge_input.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace rune {
+
+struct PoCounts {
+    std::size_t entries = 0;
+    std::size_t translated = 0;
+    std::size_t fuzzy = 0; // more than one translation: the last one, marked for review
+    std::size_t empty = 0;
+    std::size_t phrases = 0; // never looked up: left out
+};
+
+struct PoFile {
+    std::string text; // UTF-8
+    PoCounts counts;
+};
+
+// reference_name: the dictionary's name in the references (#: WORDS.DIC:12);
+// created: the creation date as the PO header gives it ("2026-12-25 10:00+0000").
+PoFile export_po(const MergeInput& input, std::string_view reference_name, std::string_view created);
+
+// A string as a PO string's contents, escaped.
+std::string po_escaped(std::string_view text);
+
+// The run of runepo on the names as typed: the lines for standard error.
+std::vector<std::string> run_po_export(const std::vector<std::string>& names);
+
+} // namespace rune

@@ -1,0 +1,100 @@
+// runepo as it meets the file system: the dictionary read and checked,
+// the PO file written aside and moved into place.
+#include "exporter/po_export.hpp"
+
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_writer.hpp"
+#include "core/dictionary/file_aside.hpp"
+#include "core/platform/name_resolution.hpp"
+#include "core/platform/platform.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace rune {
+
+namespace {
+
+std::string read_whole(const platform::File& file)
+{
+    std::string bytes(static_cast<std::size_t>(platform::file_length(file)), '\0');
+    bytes.resize(platform::read_at(file, 0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+std::string base_name(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The dictionary's name with the extension .PO (.po after a lower-case one).
+std::string default_po_name(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    if (!has_extension) return path + ".PO";
+    const std::string extension = path.substr(dot + 1);
+    const bool lower = std::none_of(extension.begin(), extension.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                       std::any_of(extension.begin(), extension.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return path.substr(0, dot) + (lower ? ".po" : ".PO");
+}
+
+void check_po_name(const std::string& path, const platform::File& dictionary)
+{
+    const auto identity = platform::identity_of(path);
+    if (!identity) return;
+    if (*identity == platform::identity(dictionary)) throw Failure("refusing to write " + path + ": it is the dictionary itself");
+    if (const auto master = existing_master(); master && master->identity == *identity)
+        throw Failure("refusing to write " + path + ": it is the master dictionary " + master->name);
+    platform::File existing = platform::open_for_reading(path);
+    if (platform::kind(existing) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
+    std::string start(4096, '\0');
+    start.resize(platform::read_at(existing, 0, start.data(), start.size()));
+    if (!looks_like_po(start)) throw Failure("refusing to write " + path + ": it is not a PO file");
+}
+
+// Now, as a PO header gives it.
+std::string now_for_po()
+{
+    const auto now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
+    const auto day = std::chrono::floor<std::chrono::days>(now);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss time(now - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld+0000", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()));
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> run_po_export(const std::vector<std::string>& names)
+{
+    const std::string dictionary_path = resolve_name(names[0]);
+    if (!platform::exists(dictionary_path)) throw Failure("no such dictionary file " + dictionary_path);
+    platform::File dictionary = platform::open_for_reading(dictionary_path);
+    if (platform::kind(dictionary) != platform::FileKind::regular)
+        throw Failure("the dictionary " + dictionary_path + " is not a file");
+    const MergeInput input = read_dictionary_input(read_whole(dictionary), dictionary_path);
+
+    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path));
+    check_po_name(po_path, dictionary);
+    const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
+    const std::string written = write_aside(po_path + ".new-", po.text, dictionary);
+    try {
+        platform::rename(written, po_path);
+    } catch (const Failure&) {
+        platform::remove_quietly(written);
+        throw;
+    }
+    const PoCounts& counts = po.counts;
+    return {std::to_string(counts.entries) + " entries in " + po_path + ": " + std::to_string(counts.translated) +
+            " translated, " + std::to_string(counts.fuzzy) + " fuzzy, " + std::to_string(counts.empty) + " empty; " +
+            std::to_string(counts.phrases) + " phrases left out"};
+}
+
+} // namespace rune

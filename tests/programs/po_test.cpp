@@ -1,0 +1,149 @@
+// The loop through a PO editor on the built programs, judged by gettext's
+// own tools where they are installed: runemap, runepo, the translation,
+// runemerge of the PO file, runemap again.
+#include "tests/support/expected_output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace rune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+using PoLoop = ProgramTest;
+
+std::string executable_with(const std::vector<std::string>& words)
+{
+    auto image = filler_image(11000);
+    std::string text;
+    for (const std::string& word : words) text += word + '\0';
+    put_utf16(image, 10500, text);
+    image.resize(image.size() + 1000, 0);
+    return {image.begin(), image.end()};
+}
+
+// msgstr "" of the entry whose msgid is the word, given a translation.
+void translate(std::string& po, const std::string& word, const std::string& translation)
+{
+    const std::string entry = "msgid \"" + word + "\"\nmsgstr \"\"";
+    const std::size_t at = po.find(entry);
+    ASSERT_NE(at, std::string::npos) << word;
+    po.replace(at, entry.size(), "msgid \"" + word + "\"\nmsgstr \"" + translation + "\"");
+}
+
+#ifndef _WIN32
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+int shell(const std::string& command) { return std::system(command.c_str()); }
+#endif
+
+TEST_F(PoLoop, ThroughAPoEditorLikeThroughTheDictionaryFile)
+{
+    write_file(at("prog.exe"), executable_with({"&File", "Open", "Save", "%dfiles", "Save", "Exit", "Help"}));
+    write_file(at("DICTION.TXT"), header("PROG.EXE"));
+    ASSERT_EQ(run(runemap, {"prog.exe", "words.dic"}).status, 0);
+    const auto exported = run(runepo, {"words.dic"});
+    EXPECT_EQ(exported.status, 0) << exported.errors;
+    const std::string po_name = name_used("words.po", "WORDS.PO");
+    EXPECT_EQ(exported.errors, "runepo: 6 entries in " + po_name +
+                                   ": 0 translated, 0 fuzzy, 6 empty; 0 phrases left out\n");
+    std::string po = read_file(at(po_name));
+    EXPECT_NE(po.find("#. 2 occurrences\n#: " + name_used("words.dic", "WORDS.DIC") + ":6\nmsgid \"Save\""), std::string::npos) << po;
+    EXPECT_NE(po.find("#, c-format\nmsgid \"%dfiles\""), std::string::npos) << po;
+    translate(po, "&File", "檔案(&F)");
+    translate(po, "Save", "儲存");
+    translate(po, "%dfiles", "%d 個檔案");
+    fs::remove(at(po_name));
+    write_file(at("WORDS.PO"), po);
+#ifndef _WIN32
+    if (have("msgfmt")) {
+        EXPECT_EQ(shell("cd '" + dir_.path().string() + "' && msgfmt -c --check-accelerators='&' -o /dev/null WORDS.PO"), 0);
+        // A lost directive is what msgfmt -c is for.
+        std::string broken = po;
+        broken.replace(broken.find("%d 個檔案"), std::string("%d 個檔案").size(), "個檔案");
+        write_file(at("broken.po"), broken);
+        EXPECT_NE(shell("cd '" + dir_.path().string() + "' && msgfmt -c -o /dev/null broken.po 2>/dev/null"), 0);
+    }
+    // A PO library of another project reads the same entries.
+    if (shell("/usr/bin/python3 -c 'import polib' 2>/dev/null") == 0) {
+        EXPECT_EQ(shell("cd '" + dir_.path().string() +
+                        "' && /usr/bin/python3 -c \"import polib, sys; po = polib.pofile('WORDS.PO'); "
+                        "sys.exit(0 if [e.msgid for e in po] == ['&File', 'Open', 'Save', '%dfiles', 'Exit', 'Help'] "
+                        "and len(po.translated_entries()) == 3 else 1)\""),
+                  0);
+    }
+    if (have("msgcat")) { // rewrapped by gettext's own writer, at 20 and at 200 columns
+        ASSERT_EQ(shell("cd '" + dir_.path().string() + "' && msgcat -w 20 WORDS.PO -o NARROW.PO && msgcat -w 200 WORDS.PO -o WIDE.PO"), 0);
+    } else {
+        fs::copy_file(at("WORDS.PO"), at("NARROW.PO"));
+        fs::copy_file(at("WORDS.PO"), at("WIDE.PO"));
+    }
+#else
+    fs::copy_file(at("WORDS.PO"), at("NARROW.PO"));
+    fs::copy_file(at("WORDS.PO"), at("WIDE.PO"));
+#endif
+    // The same translations made in the dictionary file give the same master.
+    std::string dictionary = read_file(at(name_used("words.dic", "WORDS.DIC")));
+    for (const auto& [word, translation] :
+         {std::pair {"&File", big5("檔案(&F)")}, std::pair {"Save", big5("儲存")}, std::pair {"%dfiles", big5("%d 個檔案")}})
+        for (std::size_t at = 0; (at = dictionary.find("\r\n" + std::string(word) + "\r\n" + word + "\r\n", at)) != std::string::npos;)
+            dictionary.replace(at, 2 * std::string(word).size() + 6, "\r\n" + std::string(word) + "\r\n" + translation + "\r\n");
+    write_file(at("DIRECT.DIC"), dictionary);
+    const std::string start = read_file(at("DICTION.TXT"));
+    ASSERT_EQ(run(runemerge, {"DIRECT.DIC"}).status, 0);
+    const std::string direct = read_file(at("DICTION.TXT"));
+    for (const char* po_name : {"WORDS.PO", "NARROW.PO", "WIDE.PO"}) {
+        write_file(at("DICTION.TXT"), start);
+        const auto merged = run(runemerge, {po_name});
+        EXPECT_EQ(merged.status, 0) << merged.errors;
+        EXPECT_EQ(merged.errors.substr(0, merged.errors.find('\n')),
+                  "runemerge: 3 added, 0 changed, 0 already there; 0 conflicts, 3 untranslated, 0 phrases left out")
+            << po_name;
+        EXPECT_EQ(read_file(at("DICTION.TXT")), direct) << po_name;
+    }
+    const auto again = run(runemap, {"prog.exe", "new.dic"});
+    EXPECT_NE(again.errors.find("6 words: 3 translated, 3 new"), std::string::npos) << again.errors;
+}
+
+TEST_F(PoLoop, FuzzyEmptyAndUnconvertibleAreNotMerged)
+{
+    write_file(at("DICTION.TXT"), header("OLD.EXE"));
+    const std::string head = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    write_file(at("in.po"), head + "#, fuzzy\nmsgid \"Open\"\nmsgstr \"開啟\"\n\nmsgid \"Save\"\nmsgstr \"\"\n");
+    const auto none = run(runemerge, {"in.po"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.errors, "runemerge: 0 added, 0 changed, 0 already there; 0 conflicts, 2 untranslated, 0 phrases left "
+                           "out\nrunemerge: DICTION.TXT is unchanged\n");
+    write_file(at("in.po"), head + "msgid \"Open\"\nmsgstr \"開啟\"\n\nmsgid \"Save\"\nmsgstr \"café\"\n");
+    const auto refused = run(runemerge, {"in.po"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, std::string("runemerge: in.po") +
+                                  " has characters that code page 950 (Big5) has no form for: line 8 U+00E9; replace them\n");
+    EXPECT_EQ(read_file(at("DICTION.TXT")), header("OLD.EXE"));
+}
+
+TEST_F(PoLoop, ThePoNameIsProtectedLikeEveryWrittenName)
+{
+    write_file(at("DICTION.TXT"), header("OLD.EXE"));
+    write_file(at("WORDS.DIC"), header("PROG.EXE") + pairs({{"Open", "Open"}}));
+    write_file(at("notes.txt"), "my notes");
+    for (const auto& [name, reason] : {std::pair {"notes.txt", "it is not a PO file"},
+                                       std::pair {"DICTION.TXT", "it is the master dictionary"},
+                                       std::pair {"WORDS.DIC", "it is the dictionary itself"}}) {
+        const auto result = run(runepo, {"WORDS.DIC", name});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_NE(result.errors.find(reason), std::string::npos) << result.errors;
+    }
+    EXPECT_EQ(read_file(at("notes.txt")), "my notes");
+    EXPECT_EQ(read_file(at("DICTION.TXT")), header("OLD.EXE"));
+    const auto missing = run(runepo, {});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.errors, "runepo: a dictionary name is needed: runepo DICTIONARY [PO-FILE]\n");
+}
+
+} // namespace
+} // namespace rune
