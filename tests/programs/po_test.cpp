@@ -68,13 +68,15 @@ TEST_F(PoLoop, ThroughAPoEditorLikeThroughTheDictionaryFile)
         write_file(at("broken.po"), broken);
         EXPECT_NE(shell("cd '" + dir_.path().string() + "' && msgfmt -c -o /dev/null broken.po 2>/dev/null"), 0);
     }
-    // A PO library of another project reads the same entries.
+    // A PO library of another project reads the same entries, and writes the file anew.
+    std::vector<std::string> po_names {"WORDS.PO", "NARROW.PO", "WIDE.PO"};
     if (shell("/usr/bin/python3 -c 'import polib' 2>/dev/null") == 0) {
         EXPECT_EQ(shell("cd '" + dir_.path().string() +
-                        "' && /usr/bin/python3 -c \"import polib, sys; po = polib.pofile('WORDS.PO'); "
+                        "' && /usr/bin/python3 -c \"import polib, sys; po = polib.pofile('WORDS.PO'); po.save('LIBRARY.PO'); "
                         "sys.exit(0 if [e.msgid for e in po] == ['&File', 'Open', 'Save', '%dfiles', 'Exit', 'Help'] "
                         "and len(po.translated_entries()) == 3 else 1)\""),
                   0);
+        po_names.push_back("LIBRARY.PO");
     }
     if (have("msgcat")) { // rewrapped by gettext's own writer, at 20 and at 200 columns
         ASSERT_EQ(shell("cd '" + dir_.path().string() + "' && msgcat -w 20 WORDS.PO -o NARROW.PO && msgcat -w 200 WORDS.PO -o WIDE.PO"), 0);
@@ -83,6 +85,7 @@ TEST_F(PoLoop, ThroughAPoEditorLikeThroughTheDictionaryFile)
         fs::copy_file(at("WORDS.PO"), at("WIDE.PO"));
     }
 #else
+    const std::vector<std::string> po_names {"WORDS.PO", "NARROW.PO", "WIDE.PO"};
     fs::copy_file(at("WORDS.PO"), at("NARROW.PO"));
     fs::copy_file(at("WORDS.PO"), at("WIDE.PO"));
 #endif
@@ -96,7 +99,7 @@ TEST_F(PoLoop, ThroughAPoEditorLikeThroughTheDictionaryFile)
     const std::string start = read_file(at("DICTION.TXT"));
     ASSERT_EQ(run(runemerge, {"DIRECT.DIC"}).status, 0);
     const std::string direct = read_file(at("DICTION.TXT"));
-    for (const char* po_name : {"WORDS.PO", "NARROW.PO", "WIDE.PO"}) {
+    for (const std::string& po_name : po_names) {
         write_file(at("DICTION.TXT"), start);
         const auto merged = run(runemerge, {po_name});
         EXPECT_EQ(merged.status, 0) << merged.errors;
