@@ -7,6 +7,7 @@
 #include "core/dictionary/file_aside.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
+#include "core/platform/whole_file.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -15,13 +16,6 @@
 namespace rune {
 
 namespace {
-
-std::string read_whole(const platform::File& file)
-{
-    std::string bytes(static_cast<std::size_t>(platform::file_length(file)), '\0');
-    bytes.resize(platform::read_at(file, 0, bytes.data(), bytes.size()));
-    return bytes;
-}
 
 std::string base_name(const std::string& path)
 {
@@ -79,7 +73,7 @@ std::vector<std::string> run_po_export(const std::vector<std::string>& names)
     platform::File dictionary = platform::open_for_reading(dictionary_path);
     if (platform::kind(dictionary) != platform::FileKind::regular)
         throw Failure("the dictionary " + dictionary_path + " is not a file");
-    const MergeInput input = read_dictionary_input(read_whole(dictionary), dictionary_path);
+    const MergeInput input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path));
     check_po_name(po_path, dictionary);

@@ -12,6 +12,7 @@
 #include "core/platform/interrupt.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
+#include "core/platform/whole_file.hpp"
 
 namespace rune {
 
@@ -19,13 +20,6 @@ namespace {
 
 constexpr std::string_view backup_file_name = "DICTION.BAK";
 constexpr std::string_view temporary_mark = ".new-";
-
-std::string read_whole(const platform::File& file)
-{
-    std::string bytes(static_cast<std::size_t>(platform::file_length(file)), '\0');
-    bytes.resize(platform::read_at(file, 0, bytes.data(), bytes.size()));
-    return bytes;
-}
 
 // The folder part of a path, with its separator ("" for the current one).
 std::string folder_of(const std::string& path)
@@ -150,7 +144,7 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
     if (!platform::lock_exclusively(dictionary_file))
         throw Failure("refusing to merge " + dictionary_path + ": in use by another run");
     // A PO file is told by its content; anything else is read as a dictionary file, which says what it is not.
-    const std::string bytes = read_whole(dictionary_file);
+    const std::string bytes = platform::read_whole(dictionary_file);
     const MergeInput input = !bytes.starts_with(dictionary_format::header_start()) && !bytes.empty() && looks_like_po(bytes)
                                  ? read_po_input(bytes, dictionary_path)
                                  : read_dictionary_input(bytes, dictionary_path);
@@ -160,7 +154,7 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
     try {
         remove_stale(master_path, backup_path, result.notes);
         if (!master.made) refuse_unless_dictionary(backup_path);
-        const std::string old_bytes = read_whole(master.file);
+        const std::string old_bytes = platform::read_whole(master.file);
         // The lookup over the master as runemap reads it.
         const std::string_view visible = std::string_view(old_bytes).substr(0, old_bytes.find(dictionary_format::end_of_file_mark));
         const std::string start = visible.empty() ? input.header + std::string(dictionary_format::line_end) : std::string(visible);

@@ -140,6 +140,21 @@ void note_finished()
     if (finished_event != nullptr) ::SetEvent(finished_event);
 }
 
+// Writes the bytes to a stream, as far as it takes them; errors are ignored,
+// as for every write to standard output or error.
+void write_to_stream(HANDLE handle, std::string_view bytes)
+{
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        DWORD put = 0;
+        const DWORD piece = static_cast<DWORD>(std::min(size, largest_transfer));
+        if (!::WriteFile(handle, data, piece, &put, nullptr) || put == 0) return;
+        data += put;
+        size -= put;
+    }
+}
+
 // Set when a stop is asked for, so a wait on a pipe's write can end.
 HANDLE stop_event = nullptr;
 
@@ -178,15 +193,7 @@ private:
             wake_.wait(hold, [this] { return busy_; });
             const std::string bytes = bytes_;
             hold.unlock();
-            const char* data = bytes.data();
-            std::size_t size = bytes.size();
-            while (size > 0) {
-                DWORD put = 0;
-                const DWORD piece = static_cast<DWORD>(std::min(size, largest_transfer));
-                if (!::WriteFile(handle_, data, piece, &put, nullptr) || put == 0) break;
-                data += put;
-                size -= put;
-            }
+            write_to_stream(handle_, bytes);
             hold.lock();
             busy_ = false;
             ::SetEvent(done_);
@@ -275,15 +282,7 @@ void write_stream(DWORD which, std::string_view bytes)
         pipe_writer(which, handle).write(bytes);
         return;
     }
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        DWORD put = 0;
-        const DWORD piece = static_cast<DWORD>(std::min(size, largest_transfer));
-        if (!::WriteFile(handle, data, piece, &put, nullptr) || put == 0) return;
-        data += put;
-        size -= put;
-    }
+    write_to_stream(handle, bytes);
 }
 
 DWORD previous_console_mode = 0;

@@ -17,16 +17,6 @@ using namespace testing;
 
 using PoLoop = ProgramTest;
 
-std::string executable_with(const std::vector<std::string>& words)
-{
-    auto image = filler_image(11000);
-    std::string text;
-    for (const std::string& word : words) text += word + '\0';
-    put_utf16(image, 10500, text);
-    image.resize(image.size() + 1000, 0);
-    return {image.begin(), image.end()};
-}
-
 // msgstr "" of the entry whose msgid is the word, given a translation.
 void translate(std::string& po, const std::string& word, const std::string& translation)
 {

@@ -15,17 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-// An executable whose UTF-16 words are the given ones, in order.
-std::string executable_with(const std::vector<std::string>& words)
-{
-    auto image = filler_image(11000);
-    std::string text;
-    for (const std::string& word : words) text += word + '\0';
-    put_utf16(image, 10500, text);
-    image.resize(image.size() + 1000, 0);
-    return {image.begin(), image.end()};
-}
-
 using Workflow = ProgramTest;
 
 const std::string utf8_warning =

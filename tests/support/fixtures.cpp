@@ -21,6 +21,16 @@ void put_utf16(std::vector<unsigned char>& image, std::size_t offset, std::strin
     for (std::size_t i = 0; i < units.size(); ++i) image[offset + i] = static_cast<unsigned char>(units[i]);
 }
 
+std::string executable_with(const std::vector<std::string>& words)
+{
+    auto image = filler_image(11000);
+    std::string text;
+    for (const std::string& word : words) text += word + '\0';
+    put_utf16(image, 10500, text);
+    image.resize(image.size() + 1000, 0);
+    return {image.begin(), image.end()};
+}
+
 std::string utf16(std::string_view text)
 {
     std::string units;

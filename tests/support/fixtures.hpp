@@ -16,6 +16,8 @@ std::vector<unsigned char> filler_image(std::size_t size);
 // Writes text as UTF-16LE code units at the offset.
 void put_utf16(std::vector<unsigned char>& image, std::size_t offset, std::string_view text);
 std::string utf16(std::string_view text);
+// An executable whose UTF-16 words are the given ones, in order, each ended by a NUL unit.
+std::string executable_with(const std::vector<std::string>& words);
 // A NUL code unit.
 inline constexpr std::string_view nul_unit {"\0\0", 2};
 
