@@ -55,6 +55,8 @@ void MasterIndex::read_all(DictionaryReader& reader, std::uint64_t expected_size
     size_ = 0;
     records_ = 0;
     keys_ = 0;
+    // Key lists of parts read before one failed name places of that reading.
+    routed_.clear();
     // Room for the records of a file of that size (a record is at most one
     // byte longer than its line and line end); pages never written take no memory.
     reserve(static_cast<std::size_t>(std::min<std::uint64_t>(2 * expected_size + 64, none)));
@@ -223,7 +225,7 @@ bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, 
                 }
                 if (part.routing) {
                     const std::size_t hash = hash_of(line);
-                    part.routed[(hash >> 40) & (table_parts - 1)].push_back(routed_key(part.last, hash));
+                    part.routed[part_of(hash, table_parts)].push_back(routed_key(part.last, hash));
                 }
             }
             if (++part.records % 65536 == 0) stop_if_cancelled(cancelled);
@@ -369,7 +371,7 @@ bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::ato
     };
     auto offer = [&](std::uint32_t at, std::size_t hash) {
         // Counted as if every key were new: a part that could fill up is given up.
-        if (++keys_in[(hash >> 40) & (parts_ - 1)] > most) return false;
+        if (++keys_in[part_of(hash, parts_)] > most) return false;
         __builtin_prefetch(&table_[home(hash)], 1);
         __builtin_prefetch(&tags_[home(hash)], 1);
         if (queued - taken == ahead) take_next();
@@ -408,7 +410,7 @@ bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::ato
             if (!is_key_record(at)) continue;
             check_stop();
             const std::size_t hash = hash_of(record(at));
-            if (((hash >> 40) & (parts_ - 1)) % step != first) continue;
+            if (part_of(hash, parts_) % step != first) continue;
             if (!offer(at, hash)) return false;
         }
     }
@@ -443,7 +445,7 @@ void MasterIndex::add_line(std::string_view line)
     if (!is_key_record(at)) return;
     ++keys_;
     const std::size_t hash = hash_of(line);
-    const std::size_t part = (hash >> 40) & (parts_ - 1);
+    const std::size_t part = part_of(hash, parts_);
     if (keys_ + keys_ / 3 + 2 > slots_ || part_keys_[part] + 1 > part_mask_) {
         build_table(); // takes the new line too
         return;

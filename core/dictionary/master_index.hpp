@@ -98,7 +98,9 @@ private:
         return target;
     }
     // Where a key's search starts, and the slot after a slot, in its part.
-    std::size_t home(std::size_t hash) const { return ((hash >> 40) & (parts_ - 1)) * (part_mask_ + 1) + (hash & part_mask_); }
+    // The part of the table a hash belongs to, of `parts` (a power of two).
+    static std::size_t part_of(std::size_t hash, std::size_t parts) { return (hash >> 40) & (parts - 1); }
+    std::size_t home(std::size_t hash) const { return part_of(hash, parts_) * (part_mask_ + 1) + (hash & part_mask_); }
     std::size_t next_slot(std::size_t slot) const { return (slot & ~part_mask_) | ((slot + 1) & part_mask_); }
 
     void read_all(DictionaryReader& reader, std::uint64_t expected_size, const std::atomic<bool>* cancelled);

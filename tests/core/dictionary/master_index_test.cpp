@@ -173,6 +173,22 @@ TEST(MasterIndex, ReadInPartsLikeReadWhole)
 // A master of many different keys with long translations, as real ones
 // are: each part lists its keys for the table, which is then filled part
 // by part from those lists alone. Every key is looked up, with some
+// A part that does not fit its place (lone CRs take a byte more as
+// records) sends the whole file to be read again: the key lists of the
+// parts read before it must go too, or the table is filled from them.
+TEST(MasterIndex, APartThatDoesNotFitLeavesNoKeyListsBehind)
+{
+    testing::TempDir dir;
+    std::string master = "Header\r\n";
+    for (int i = 0; i < 2000; ++i) master += "Word" + std::to_string(i) + "\r\nx\r\n";
+    master += std::string(40000, '\r') + "Open\r\nLate\r\n";
+    testing::write_file(dir / "DICTION.TXT", master);
+    const platform::File file = platform::open_for_reading((dir / "DICTION.TXT").string());
+    const MasterIndex parts(file, master.size(), nullptr, 4, 1024);
+    EXPECT_EQ(parts.lookup("Word7"), "x");
+    EXPECT_EQ(parts.lookup("Open"), "Late");
+}
+
 // repeated (the last match wins) or in another case.
 TEST(MasterIndex, ManyDifferentKeysReadInPartsLikeReadWhole)
 {
