@@ -30,4 +30,7 @@ wineserver --wait 2>/dev/null || true
 wineserver --persistent
 trap 'wineserver --kill || true' EXIT
 wineboot
+# The windows test preset runs a failed test once more: now and then Wine
+# starts a test program with no output at all (seen once in many runs, a
+# test of the scanner alone, 0.00 s), which says nothing of the program.
 cmake --workflow --preset windows
