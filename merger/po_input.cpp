@@ -119,6 +119,8 @@ MergeInput read_po_input(std::string_view bytes, const std::string& name)
                     refuse(name, entry.line, "has a msgid that is no word the tools write (printable ASCII on one line)");
                 std::string translation;
                 if (!entry.fuzzy && !entry.msgstr.empty()) {
+                    if (entry.msgstr.find('\0') != std::string::npos)
+                        refuse(name, entry.msgstr_line, "has a translation with a NUL byte, which no dictionary holds");
                     if (entry.msgstr.find_first_of("\r\n") != std::string::npos)
                         refuse(name, entry.msgstr_line, "has a translation with a line end, which no dictionary line can hold");
                     const Big5Result big5 = big5_from_utf8(entry.msgstr);

@@ -8,6 +8,8 @@ namespace rune {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Whether c is one of the characters of set (strchr would also find the NUL that ends it).
+bool one_of(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
 // The length of the directive at text[at] (a %), 0 when there is none.
 std::size_t directive_length(std::string_view text, std::size_t at)
@@ -21,10 +23,10 @@ std::size_t directive_length(std::string_view text, std::size_t at)
             if (close != std::string_view::npos) return close + 1 - at;
         }
         // Unless printf's width: %5d.
-        if (!more() || std::strchr("diouxXeEfgGaAcspn.lhLzjtI", text[i]) == nullptr) return i - at;
+        if (!more() || !one_of("diouxXeEfgGaAcspn.lhLzjtI", text[i])) return i - at;
         i = at + 1;
     }
-    while (more() && std::strchr("-+ #0'", text[i]) != nullptr) ++i;
+    while (more() && one_of("-+ #0'", text[i])) ++i;
     if (more() && text[i] == '*') ++i;
     else
         while (more() && is_digit(text[i])) ++i;
@@ -39,7 +41,7 @@ std::size_t directive_length(std::string_view text, std::size_t at)
             i += length.size();
             break;
         }
-    if (more() && std::strchr("diouxXeEfFgGaAcCsSpn", text[i]) != nullptr) return i + 1 - at;
+    if (more() && one_of("diouxXeEfFgGaAcCsSpn", text[i])) return i + 1 - at;
     return 0;
 }
 

@@ -55,6 +55,8 @@ TEST(PoInput, RefusesWhatTheToolsCannotTakeWithTheLine)
                    "line 7 of IN.PO has a translation with a line end, which no dictionary line can hold"},
              Case {"no_big5", po_header + "msgid \"Open\"\nmsgstr \"caf\xC3\xA9\"\n\nmsgid \"Save\"\nmsgstr \"\xF0\x9F\x98\x80\"\n",
                    "IN.PO has characters that code page 950 (Big5) has no form for: line 7 U+00E9, line 10 U+1F600; replace them"},
+             Case {"nul", po_header + "msgid \"Open\"\nmsgstr \"a\\0b\"\n",
+                   "line 7 of IN.PO has a translation with a NUL byte, which no dictionary holds"},
              Case {"not_utf8", po_header + "msgid \"Open\"\nmsgstr \"\xB6\x7D\"\n", "IN.PO is not UTF-8 text: save it as UTF-8, as PO editors do"},
              Case {"unclosed", po_header + "msgid \"Open\nmsgstr \"x\"\n", "line 6 of IN.PO is not PO: the string has no closing quote"},
              Case {"garbage", po_header + "hello\n", "line 6 of IN.PO is not PO"},
