@@ -30,6 +30,9 @@ wineserver --wait 2>/dev/null || true
 wineserver --persistent
 trap 'wineserver --kill || true' EXIT
 wineboot
+# Windows without a display: the patcher's test program opens its dialogs
+# on Wine's null graphics driver.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null
 # The windows test preset runs a failed test once more: now and then Wine
 # starts a test program with no output at all (seen once in many runs, a
 # test of the scanner alone, 0.00 s), which says nothing of the program.

@@ -49,6 +49,21 @@ inline void append(char32_t code, std::string& out)
     }
 }
 
+// The character as UTF-16LE: one code unit, or a surrogate pair above FFFFh.
+inline void append_utf16le(char32_t code, std::string& out)
+{
+    const auto unit = [&](char32_t value) {
+        out += static_cast<char>(value & 0xFF);
+        out += static_cast<char>((value >> 8) & 0xFF);
+    };
+    if (code < 0x10000) {
+        unit(code);
+    } else {
+        unit(0xD800 + ((code - 0x10000) >> 10));
+        unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+}
+
 // Whether the bytes are UTF-8 text, and whether they hold a character of
 // more than one byte (ASCII alone is both Big5 and UTF-8).
 struct Verdict {

@@ -1,11 +1,25 @@
 #pragma once
-// A whole file read into memory: for the small files the loop's helper
-// programs read whole (a dictionary to merge or export, a master).
+// Opening a file the user named, with the reasons every program gives, and
+// a whole file read into memory: for the files the loop's helper programs
+// read whole (a dictionary to merge or export, a master, an executable).
+#include "core/base/failure.hpp"
 #include "core/platform/platform.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace rune::platform {
+
+// An existing file, open for reading: "no such input file X" or "the
+// input X is not a file" when it is not there or is a folder or device
+// (what: "input", "dictionary").
+inline File open_regular_file(const std::string& path, std::string_view what)
+{
+    if (!exists(path)) throw Failure("no such " + std::string(what) + " file " + path);
+    File file = open_for_reading(path);
+    if (kind(file) != FileKind::regular) throw Failure("the " + std::string(what) + " " + path + " is not a file");
+    return file;
+}
 
 inline std::string read_whole(const File& file)
 {

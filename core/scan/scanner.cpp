@@ -51,6 +51,7 @@ int StreamScanner::step(unsigned char lo, unsigned char hi, std::uint64_t offset
         return 2;
     }
     if (candidate_.size() >= minimum_word_length && wordlike_) {
+        handed_on_at_ = offset;
         handler_(candidate_);
         candidate_.clear();
         wordlike_ = false;

@@ -37,6 +37,12 @@ public:
     // stream ends is simply never handed on.
     void feed(const unsigned char* data, std::size_t size);
 
+    // While the handler runs: where the word's first and last characters
+    // lie in the stream. Characters that are no part of it may lie between
+    // (a piece too short to be a word goes on after a blank).
+    std::uint64_t word_first() const { return candidate_offset_; }
+    std::uint64_t word_last() const { return handed_on_at_ - 2; }
+
 private:
     // Examines the pair (lo, hi) and returns how far the scan moves: 1 or 2.
     int step(unsigned char lo, unsigned char hi, std::uint64_t offset);
@@ -51,6 +57,10 @@ private:
     bool wordlike_ = false;
     std::uint64_t offset_;               // of the next piece's first byte
     std::uint64_t candidate_offset_ = 0; // of the candidate's first character
+    // Of the pair that ended the word handed on. A candidate becomes a word
+    // only by a character appended, and the first pair after that which is
+    // no character ends it: the pair before this one is its last character.
+    std::uint64_t handed_on_at_ = 0;
     // The last byte of the previous piece when the next pair starts there.
     bool carried_ = false;
     unsigned char carry_ = 0;

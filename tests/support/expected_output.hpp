@@ -20,6 +20,7 @@ inline const std::string runescan = RUNESCAN_PATH;
 inline const std::string runemap = RUNEMAP_PATH;
 inline const std::string runemerge = RUNEMERGE_PATH;
 inline const std::string runepo = RUNEPO_PATH;
+inline const std::string runepatch = RUNEPATCH_PATH;
 
 enum class Tool { finder, translator };
 

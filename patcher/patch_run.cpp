@@ -1,0 +1,130 @@
+#include "patcher/patch_run.hpp"
+
+#include "core/base/ascii.hpp"
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/dictionary_writer.hpp"
+#include "core/dictionary/file_aside.hpp"
+#include "core/dictionary/master_index.hpp"
+#include "core/platform/name_resolution.hpp"
+#include "core/platform/whole_file.hpp"
+#include "core/run/helper_main.hpp"
+#include "merger/merge_input.hpp"
+#include "patcher/pe_image.hpp"
+#include "patcher/resource_patch.hpp"
+
+#include <memory>
+#include <unordered_map>
+
+namespace rune {
+
+namespace {
+
+// The answers of a dictionary file, as runemap takes them from its master,
+// or of a PO file, entry by entry (words compared without case).
+class Answers {
+public:
+    explicit Answers(const std::string& path)
+    {
+        const platform::File file = platform::open_regular_file(path, "dictionary");
+        const std::string bytes = platform::read_whole(file);
+        identity_ = platform::identity(file);
+        if (!bytes.starts_with(dictionary_format::header_start()) && !bytes.empty() && looks_like_po(bytes)) {
+            for (InputPair& pair : read_po_input(bytes, path).pairs)
+                by_word_[ascii::upper(pair.word)] = std::move(pair.translation);
+            return;
+        }
+        DictionaryReader reader(bytes, path);
+        master_ = std::make_unique<MasterIndex>(reader, bytes.size());
+    }
+    std::string_view operator()(std::string_view word) const
+    {
+        if (master_) return master_->lookup(word);
+        const auto found = by_word_.find(ascii::upper(word));
+        return found == by_word_.end() ? std::string_view {} : std::string_view(found->second);
+    }
+    platform::FileId identity() const { return identity_; }
+
+private:
+    std::unique_ptr<MasterIndex> master_;
+    std::unordered_map<std::string, std::string> by_word_;
+    platform::FileId identity_ {};
+};
+
+// The new file's name: not the input, the dictionary or the master; an
+// existing file there must be an executable (one patched before, say).
+void check_new_name(const std::string& path, const platform::FileId& input, const platform::FileId& dictionary)
+{
+    const auto identity = platform::identity_of(path);
+    if (!identity) return;
+    if (*identity == input) throw Failure("refusing to write " + path + ": it is the executable itself");
+    if (*identity == dictionary) throw Failure("refusing to write " + path + ": it is the dictionary");
+    if (const auto master = existing_master(); master && master->identity == *identity)
+        throw Failure("refusing to write " + path + ": it is the master dictionary " + master->name);
+    const platform::File existing = platform::open_for_reading(path);
+    if (platform::kind(existing) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
+    char start[2] = {};
+    if (platform::read_at(existing, 0, start, 2) != 2 || start[0] != 'M' || start[1] != 'Z')
+        throw Failure("refusing to write " + path + ": it is not an executable");
+}
+
+std::string summary(const PatchCounts& counts, std::size_t words, const std::string& written)
+{
+    using std::to_string;
+    return to_string(counts.texts) + " texts in " + to_string(counts.resources) + " resources, " +
+           to_string(counts.translated) + " translated (" + to_string(words) + " words), " +
+           to_string(counts.texts - counts.translated) + " as they were; written to " + written;
+}
+
+} // namespace
+
+std::vector<std::string> run_patch(const std::vector<std::string>& names)
+{
+    const std::string input_path = resolve_name(names[0]);
+    const platform::File input = platform::open_regular_file(input_path, "input");
+    const std::string file = platform::read_whole(input);
+    const std::string output_path = resolve_name(names[2]);
+
+    std::vector<std::string> lines;
+    PeImage image;
+    PeTail tail;
+    ResourceDirectory tree;
+    try {
+        image = read_pe_image(file);
+        tail = read_pe_tail(image, file);
+        tree = read_resource_tree(image, file);
+    } catch (const Failure& failure) {
+        throw Failure("cannot patch " + input_path + ": " + failure.what());
+    }
+    const Answers answers(resolve_name(names[1]));
+    check_new_name(output_path, platform::identity(input), answers.identity());
+
+    TextTranslator translator;
+    translator.answer = [&](std::string_view word) { return answers(word); };
+    std::vector<std::string> notes;
+    const PatchCounts counts = translate_resources(tree, translator, notes);
+    std::string patched;
+    try {
+        const ResourcePlace place = place_resources(image);
+        const ResourceSection section = write_resource_tree(tree, place.rva);
+        patched = write_pe_image(image, file, tail, place, section.bytes, static_cast<std::uint32_t>(section.bytes.size()));
+    } catch (const Failure& failure) {
+        throw Failure("cannot patch " + input_path + ": " + failure.what());
+    }
+
+    const std::string written = write_aside(output_path + ".new-", patched, input);
+    try {
+        platform::rename(written, output_path);
+    } catch (const Failure&) {
+        platform::remove_quietly(written);
+        throw;
+    }
+    add_some(notes, "resources kept", lines);
+    add_some(translator.warnings, "warnings", lines);
+    if (tail.signature) lines.push_back("the signature of " + input_path + " is removed: a changed program cannot keep it");
+    lines.push_back(summary(counts, translator.words, output_path));
+    return lines;
+}
+
+} // namespace rune

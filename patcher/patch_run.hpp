@@ -1,0 +1,13 @@
+#pragma once
+// runepatch as it meets the file system: the executable and the dictionary
+// read, the translated copy written aside and moved into place.
+#include <string>
+#include <vector>
+
+namespace rune {
+
+// names: the executable, the dictionary, the new file, as typed. The
+// lines for standard error.
+std::vector<std::string> run_patch(const std::vector<std::string>& names);
+
+} // namespace rune

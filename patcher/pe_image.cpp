@@ -1,0 +1,242 @@
+#include "patcher/pe_image.hpp"
+
+#include "core/base/failure.hpp"
+#include "patcher/little_endian.hpp"
+
+#include <algorithm>
+
+namespace rune {
+
+namespace {
+
+constexpr std::size_t section_entry_size = 40;
+constexpr std::size_t symbol_size = 18;
+constexpr std::size_t most_sections = 96; // the loader's own limit
+
+bool power_of_two(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+// Offsets in the optional header, by its kind.
+struct OptionalLayout {
+    std::size_t directory_count;
+    std::size_t directories;
+};
+constexpr std::size_t initialized_data_at = 8, section_alignment_at = 32, file_alignment_at = 36, image_size_at = 56,
+                      headers_size_at = 60, checksum_at = 64;
+constexpr OptionalLayout layout_32 {92, 96}, layout_64 {108, 112};
+
+std::uint64_t covered_end(std::uint64_t at, std::uint64_t size) { return at + size; }
+
+} // namespace
+
+std::optional<std::uint64_t> PeImage::offset_of(std::uint64_t rva, std::uint64_t size) const
+{
+    if (rva + size <= size_of_headers) return rva;
+    const PeSection* section = section_at(rva);
+    if (section == nullptr) return std::nullopt;
+    const std::uint64_t within = rva - section->virtual_address;
+    if (within + size > section->raw_size) return std::nullopt;
+    return section->raw_pointer + within;
+}
+
+const PeSection* PeImage::section_at(std::uint64_t rva) const
+{
+    for (const PeSection& section : sections)
+        if (rva >= section.virtual_address && rva < section.virtual_end()) return &section;
+    return nullptr;
+}
+
+std::uint64_t PeImage::sections_end() const
+{
+    std::uint64_t end = size_of_headers;
+    for (const PeSection& section : sections)
+        if (section.raw_size != 0) end = std::max(end, covered_end(section.raw_pointer, section.raw_size));
+    return end;
+}
+
+PeImage read_pe_image(std::string_view file)
+{
+    if (file.size() < 64 || file.substr(0, 2) != "MZ") throw Failure("it is not an executable (no MZ header)");
+    PeImage image;
+    const std::uint32_t pe_at = le::u32(file, 0x3C, "the PE header's place");
+    if (!le::fits(file.size(), pe_at, 24) || file.substr(pe_at, 4) != std::string_view("PE\0\0", 4))
+        throw Failure("it is not a Windows executable (no PE header)");
+    image.coff_at = pe_at + 4;
+    const std::size_t section_count = le::u16(file, image.coff_at + 2, "the file header");
+    image.symbol_table = le::u32(file, image.coff_at + 8, "the file header");
+    image.symbols = le::u32(file, image.coff_at + 12, "the file header");
+    const std::size_t optional_size = le::u16(file, image.coff_at + 16, "the file header");
+    image.optional_at = image.coff_at + 20;
+    image.section_table_at = image.optional_at + optional_size;
+    if (!le::fits(file.size(), image.optional_at, optional_size)) throw Failure("its optional header is cut short");
+
+    const std::uint16_t magic = le::u16(file, image.optional_at, "the optional header");
+    if (magic != 0x10B && magic != 0x20B) throw Failure("its optional header is of an unknown kind");
+    image.is_64_bit = magic == 0x20B;
+    const OptionalLayout layout = image.is_64_bit ? layout_64 : layout_32;
+    if (optional_size < layout.directories) throw Failure("its optional header is cut short");
+    const std::string_view optional = file.substr(image.optional_at, optional_size);
+    image.section_alignment = le::u32(optional, section_alignment_at, "the section alignment");
+    image.file_alignment = le::u32(optional, file_alignment_at, "the file alignment");
+    image.size_of_headers = le::u32(optional, headers_size_at, "the headers' size");
+    image.checksum = le::u32(optional, checksum_at, "the checksum");
+    if (!power_of_two(image.file_alignment) || image.file_alignment > 0x10000 ||
+        !power_of_two(image.section_alignment) || image.section_alignment < image.file_alignment)
+        throw Failure("its section or file alignment is not one a loader takes");
+    const std::size_t directory_count = std::min<std::size_t>(le::u32(optional, layout.directory_count, "the directories"),
+                                                              (optional_size - layout.directories) / 8);
+    for (std::size_t k = 0; k < std::min<std::size_t>(directory_count, 16); ++k)
+        image.directories.push_back({le::u32(optional, layout.directories + 8 * k, "a directory"),
+                                     le::u32(optional, layout.directories + 8 * k + 4, "a directory")});
+
+    if (section_count == 0 || section_count > most_sections) throw Failure("it has " + std::to_string(section_count) + " sections");
+    if (!le::fits(file.size(), image.section_table_at, section_count * section_entry_size))
+        throw Failure("its section table is cut short");
+    for (std::size_t k = 0; k < section_count; ++k) {
+        const std::size_t at = image.section_table_at + k * section_entry_size;
+        PeSection section;
+        section.header_at = at;
+        section.name = std::string(file.substr(at, 8).substr(0, file.substr(at, 8).find('\0')));
+        section.virtual_size = le::u32(file, at + 8, "a section header");
+        section.virtual_address = le::u32(file, at + 12, "a section header");
+        section.raw_size = le::u32(file, at + 16, "a section header");
+        section.raw_pointer = le::u32(file, at + 20, "a section header");
+        section.characteristics = le::u32(file, at + 36, "a section header");
+        if (section.raw_size != 0 && !le::fits(file.size(), section.raw_pointer, section.raw_size))
+            throw Failure("its section " + section.name + " lies beyond the end of the file (the file is cut short?)");
+        image.sections.push_back(section);
+    }
+    return image;
+}
+
+PeTail read_pe_tail(const PeImage& image, std::string_view file)
+{
+    PeTail tail;
+    const std::uint64_t end = image.sections_end();
+    // The parts after the sections that are known: [begin, end) each.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> known;
+    if (image.symbol_table >= end && image.symbol_table != 0) {
+        const std::uint64_t table = std::uint64_t {image.symbols} * symbol_size;
+        if (!le::fits(file.size(), image.symbol_table, table + 4)) throw Failure("its symbol table lies beyond the end of the file");
+        const std::uint32_t strings = le::u32(file, image.symbol_table + table, "the symbols' string table");
+        if (strings < 4 || !le::fits(file.size(), image.symbol_table + table, strings))
+            throw Failure("its symbols' string table lies beyond the end of the file");
+        known.emplace_back(image.symbol_table, image.symbol_table + table + strings);
+        tail.symbols = std::string(file.substr(image.symbol_table, table + strings));
+    }
+    if (image.directories.size() > certificate_directory && image.directories[certificate_directory].size != 0) {
+        const PeDirectory signature = image.directories[certificate_directory];
+        if (signature.address < end || !le::fits(file.size(), signature.address, signature.size))
+            throw Failure("its signature does not lie after its sections");
+        known.emplace_back(signature.address, covered_end(signature.address, signature.size));
+        tail.signature = true;
+    }
+    for (std::uint64_t at = end; at < file.size(); ++at) {
+        const bool in_known = std::any_of(known.begin(), known.end(), [&](const auto& part) { return at >= part.first && at < part.second; });
+        if (in_known || file[at] == '\0') continue;
+        throw Failure("it holds " + std::to_string(file.size() - end) +
+                      " bytes of other data after its last section (an installer or a self-extractor?), which a new "
+                      "layout cannot keep");
+    }
+    return tail;
+}
+
+ResourcePlace place_resources(const PeImage& image)
+{
+    const std::uint32_t rva = image.directories[resource_directory].address;
+    const PeSection* old = image.section_at(rva);
+    std::uint64_t image_end = 0, file_end = 0;
+    for (const PeSection& section : image.sections) {
+        image_end = std::max(image_end, section.virtual_end());
+        file_end = std::max(file_end, covered_end(section.raw_pointer, section.raw_size));
+    }
+    // In place: the last section, both in the image and in the file, with
+    // the resources alone in it.
+    bool alone = old != nullptr && old == &image.sections.back() && old->virtual_address == rva &&
+                 old->virtual_end() == image_end && covered_end(old->raw_pointer, old->raw_size) == file_end &&
+                 old->raw_pointer % image.file_alignment == 0;
+    for (std::size_t k = 0; alone && k < image.directories.size(); ++k) {
+        if (k == resource_directory || k == certificate_directory) continue;
+        const PeDirectory& other = image.directories[k];
+        if (other.size != 0 && other.address >= old->virtual_address && other.address < old->virtual_end()) alone = false;
+    }
+    if (alone) return {rva, true};
+
+    std::uint64_t first_data = UINT64_MAX;
+    for (const PeSection& section : image.sections)
+        if (section.raw_size != 0) first_data = std::min<std::uint64_t>(first_data, section.raw_pointer);
+    const std::uint64_t table_end = image.section_table_at + (image.sections.size() + 1) * section_entry_size;
+    if (image.sections.size() == most_sections || table_end > image.size_of_headers || table_end > first_data)
+        throw Failure("there is no room in its headers for another section");
+    const std::uint64_t placed = le::align_up(image_end, image.section_alignment);
+    if (placed > UINT32_MAX - (std::uint64_t {1} << 28)) throw Failure("its image leaves no room for another section");
+    return {static_cast<std::uint32_t>(placed), false};
+}
+
+std::string write_pe_image(const PeImage& image, std::string_view file, const PeTail& tail, const ResourcePlace& place,
+                           std::string_view resources, std::uint32_t resource_directory_size)
+{
+    const PeSection* old = image.section_at(image.directories[resource_directory].address);
+    const std::uint64_t keep = place.in_place ? old->raw_pointer : image.sections_end();
+    std::string out(file.substr(0, keep));
+    out.resize(le::align_up(out.size(), image.file_alignment), '\0');
+    const auto raw_pointer = static_cast<std::uint32_t>(out.size());
+    out.append(resources);
+    out.resize(le::align_up(out.size(), image.file_alignment), '\0');
+    const auto raw_size = static_cast<std::uint32_t>(out.size() - raw_pointer);
+    if (out.size() + tail.symbols.size() > UINT32_MAX) throw Failure("the new file would be larger than 4 GiB");
+    const auto symbols_at = static_cast<std::uint32_t>(out.size());
+    out.append(tail.symbols);
+
+    // The section's entry: the old one's in place, else a new one after the last.
+    std::size_t entry = old == nullptr ? 0 : old->header_at;
+    std::uint32_t characteristics = old == nullptr ? 0x40000040 : old->characteristics; // initialized data, readable
+    std::uint32_t initialized = le::get(out, image.optional_at + initialized_data_at, 4) + raw_size;
+    if (place.in_place) {
+        initialized -= old->raw_size;
+    } else {
+        entry = image.section_table_at + image.sections.size() * section_entry_size;
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(entry), section_entry_size, '\0');
+        out.replace(entry, 5, ".rsrc");
+        le::put16(out, image.coff_at + 2, static_cast<std::uint32_t>(image.sections.size() + 1));
+    }
+    le::put32(out, entry + 8, static_cast<std::uint32_t>(resources.size()));
+    le::put32(out, entry + 12, place.rva);
+    le::put32(out, entry + 16, raw_size);
+    le::put32(out, entry + 20, raw_pointer);
+    le::put32(out, entry + 36, characteristics);
+
+    std::uint64_t image_end = std::uint64_t {place.rva} + resources.size();
+    for (const PeSection& section : image.sections)
+        if (!(place.in_place && &section == old)) image_end = std::max(image_end, section.virtual_end());
+    const OptionalLayout layout = image.is_64_bit ? layout_64 : layout_32;
+    const std::size_t directories = image.optional_at + layout.directories;
+    le::put32(out, image.optional_at + image_size_at, static_cast<std::uint32_t>(le::align_up(image_end, image.section_alignment)));
+    le::put32(out, image.optional_at + initialized_data_at, initialized);
+    le::put32(out, directories + 8 * resource_directory, place.rva);
+    le::put32(out, directories + 8 * resource_directory + 4, resource_directory_size);
+    if (tail.signature) {
+        le::put32(out, directories + 8 * certificate_directory, 0);
+        le::put32(out, directories + 8 * certificate_directory + 4, 0);
+    }
+    if (!tail.symbols.empty()) le::put32(out, image.coff_at + 8, symbols_at);
+    if (image.checksum != 0) {
+        le::put32(out, image.optional_at + checksum_at, 0);
+        le::put32(out, image.optional_at + checksum_at, pe_checksum(out));
+    }
+    return out;
+}
+
+std::uint32_t pe_checksum(std::string_view file)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t at = 0; at < file.size(); at += 2) {
+        std::uint32_t word = static_cast<unsigned char>(file[at]);
+        if (at + 1 < file.size()) word |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 1])) << 8;
+        sum += word;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint32_t>(sum + file.size());
+}
+
+} // namespace rune

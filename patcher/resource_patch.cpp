@@ -1,0 +1,77 @@
+#include "patcher/resource_patch.hpp"
+
+#include "core/base/failure.hpp"
+#include "patcher/resource_texts.hpp"
+
+#include <cstdio>
+
+namespace rune {
+
+namespace {
+
+// English (any country) or no language: the texts the dictionary is for.
+bool translatable_language(const ResourceId& language)
+{
+    const std::uint32_t primary = language.number & 0x3FF;
+    return !language.named && (primary == 0x09 || primary == 0x00);
+}
+
+const char* type_name(std::uint32_t type)
+{
+    return type == string_resource ? "string table" : type == menu_resource ? "menu" : "dialog";
+}
+
+std::string describe(std::uint32_t type, const ResourceId& name, const ResourceId& language)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%04X", static_cast<unsigned>(language.number));
+    return std::string(type_name(type)) + " " + (name.named ? "(named)" : std::to_string(name.number)) + " (language " +
+           number + ")";
+}
+
+void translate_one(std::uint32_t type, const ResourceId& name, ResourceEntry& language, TextTranslator& translator,
+                   PatchCounts& counts, std::vector<std::string>& notes)
+{
+    TextTemplate text_template;
+    try {
+        text_template = read_text_template(type, language.data.bytes);
+    } catch (const Failure& failure) {
+        notes.push_back(describe(type, name, language.id) + " is kept as it was: " + failure.what());
+        return;
+    }
+    ++counts.resources;
+    bool changed = false;
+    std::string written = write_text_template(text_template, [&](std::string_view text) {
+        if (text.empty()) return std::optional<std::string> {};
+        ++counts.texts;
+        std::optional<std::string> translated = translate_text(text, translator);
+        if (translated) {
+            ++counts.translated;
+            changed = true;
+        }
+        return translated;
+    });
+    // Untouched, a template keeps every byte (padding included).
+    if (changed) language.data.bytes = std::move(written);
+}
+
+} // namespace
+
+PatchCounts translate_resources(ResourceDirectory& root, TextTranslator& translator, std::vector<std::string>& notes)
+{
+    PatchCounts counts;
+    for (ResourceEntry& type : root.entries) {
+        if (type.leaf || type.id.named) continue;
+        const std::uint32_t kind = type.id.number;
+        if (kind != string_resource && kind != menu_resource && kind != dialog_resource) continue;
+        for (ResourceEntry& name : type.directory.entries) {
+            if (name.leaf) continue;
+            for (ResourceEntry& language : name.directory.entries)
+                if (language.leaf && translatable_language(language.id))
+                    translate_one(kind, name.id, language, translator, counts, notes);
+        }
+    }
+    return counts;
+}
+
+} // namespace rune

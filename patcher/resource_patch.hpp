@@ -1,0 +1,23 @@
+#pragma once
+// The texts of an executable's resources translated in its tree: string
+// tables, menus and dialogs in English or in no language.
+#include "patcher/resource_tree.hpp"
+#include "patcher/text_translation.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace rune {
+
+struct PatchCounts {
+    std::size_t resources = 0;  // of text, in English or no language
+    std::size_t texts = 0;      // not empty
+    std::size_t translated = 0; // texts changed
+};
+
+// Translates the tree's texts in place. A template that cannot be read is
+// kept as it was, with a line in `notes` saying why.
+PatchCounts translate_resources(ResourceDirectory& root, TextTranslator& translator, std::vector<std::string>& notes);
+
+} // namespace rune

@@ -1,0 +1,239 @@
+#include "patcher/resource_texts.hpp"
+
+#include "core/base/failure.hpp"
+#include "patcher/little_endian.hpp"
+
+#include <algorithm>
+
+namespace rune {
+
+std::size_t TextTemplate::texts() const
+{
+    return static_cast<std::size_t>(std::count_if(pieces.begin(), pieces.end(), [](const TemplatePiece& piece) {
+        return piece.kind == TemplatePiece::Kind::counted || piece.kind == TemplatePiece::Kind::terminated;
+    }));
+}
+
+namespace {
+
+using Kind = TemplatePiece::Kind;
+
+// Reads a template from its start, piece by piece.
+class Cursor {
+public:
+    explicit Cursor(std::string_view data) : data_(data) {}
+
+    std::size_t at() const { return at_; }
+    bool at_end() const { return at_ >= data_.size(); }
+    std::uint32_t u16(std::size_t ahead = 0) const { return le::u16(data_, at_ + ahead, where()); }
+    std::uint32_t u32(std::size_t ahead = 0) const { return le::u32(data_, at_ + ahead, where()); }
+
+    // The next bytes, kept.
+    void keep(std::size_t size)
+    {
+        if (!le::fits(data_.size(), at_, size)) fail("ends in the middle of an item");
+        if (pieces_.empty() || pieces_.back().kind != Kind::bytes) pieces_.push_back({Kind::bytes, {}});
+        pieces_.back().bytes += data_.substr(at_, size);
+        at_ += size;
+    }
+    // The characters up to a zero one: a text, or kept with their end.
+    void terminated(bool is_text)
+    {
+        const std::size_t end = text_end();
+        if (is_text) {
+            pieces_.push_back({Kind::terminated, std::string(data_.substr(at_, end - at_))});
+            at_ = end + 2;
+        } else {
+            keep(end + 2 - at_);
+        }
+    }
+    // A text after its length in characters.
+    void counted()
+    {
+        const std::size_t length = u16();
+        if (!le::fits(data_.size(), at_ + 2, 2 * length)) fail("has a string longer than the table");
+        pieces_.push_back({Kind::counted, std::string(data_.substr(at_ + 2, 2 * length))});
+        at_ += 2 + 2 * length;
+    }
+    // A name or a number: nothing (a zero), FFFFh and a number, or a string.
+    // Whether it was a string.
+    bool name_or_number(bool is_text)
+    {
+        const std::uint32_t first = u16();
+        if (first == 0) keep(2);
+        else if (first == 0xFFFF) keep(4);
+        else terminated(is_text);
+        return first != 0 && first != 0xFFFF;
+    }
+    // The padding to the next item; none at the end of the template.
+    void boundary()
+    {
+        if (le::align_up(at_, 4) >= data_.size()) return;
+        pieces_.push_back({Kind::boundary, {}});
+        at_ = le::align_up(at_, 4);
+    }
+    TextTemplate finish()
+    {
+        if (!at_end()) keep(data_.size() - at_);
+        return {std::move(pieces_)};
+    }
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw Failure("the template " + what + " at byte " + std::to_string(at_));
+    }
+
+private:
+    const char* where() const { return "an item of the template"; }
+    std::size_t text_end() const
+    {
+        for (std::size_t k = at_; k + 1 < data_.size(); k += 2)
+            if (data_[k] == '\0' && data_[k + 1] == '\0') return k;
+        fail("has a text without its end");
+    }
+
+    std::string_view data_;
+    std::size_t at_ = 0;
+    std::vector<TemplatePiece> pieces_;
+};
+
+TextTemplate read_string_table(std::string_view data)
+{
+    Cursor cursor(data);
+    for (int k = 0; k < 16 && !cursor.at_end(); ++k) cursor.counted();
+    return cursor.finish();
+}
+
+// A menu's items, level by level: an item that opens a submenu is followed
+// by the submenu's items; the last item of a level is marked.
+class MenuLevels {
+public:
+    // An item that opens a submenu, itself the last of its level or not.
+    void open(bool last) { opened_.push_back(last); }
+    // The last item of a level: closes it and each level whose opening
+    // item was the last of its own. True when the menu is complete.
+    bool close()
+    {
+        while (!opened_.empty()) {
+            const bool last = opened_.back();
+            opened_.pop_back();
+            if (!last) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<bool> opened_;
+};
+
+constexpr std::uint32_t popup_flag = 0x10, last_flag = 0x80;
+
+TextTemplate read_menu(std::string_view data)
+{
+    Cursor cursor(data);
+    const std::uint32_t version = cursor.u16();
+    MenuLevels levels;
+    if (version == 0) {
+        cursor.keep(4 + cursor.u16(2));
+        for (bool done = false; !done;) {
+            const std::uint32_t flags = cursor.u16();
+            cursor.keep((flags & popup_flag) != 0 ? 2 : 4);
+            cursor.terminated(true);
+            if ((flags & popup_flag) != 0) levels.open((flags & last_flag) != 0);
+            else if ((flags & last_flag) != 0) done = levels.close();
+        }
+    } else if (version == 1) {
+        cursor.keep(4 + cursor.u16(2));
+        for (bool done = false; !done;) {
+            const std::uint32_t info = cursor.u16(12);
+            cursor.keep(14);
+            cursor.terminated(true);
+            cursor.boundary();
+            if ((info & 1) != 0) {
+                cursor.keep(4); // the help id
+                levels.open((info & last_flag) != 0);
+            } else if ((info & last_flag) != 0) {
+                done = levels.close();
+            }
+        }
+    } else {
+        cursor.fail("is a menu of unknown version " + std::to_string(version));
+    }
+    return cursor.finish();
+}
+
+constexpr std::uint32_t font_style = 0x40; // DS_SETFONT, also in DS_SHELLFONT
+constexpr std::uint32_t static_class = 0x82;
+
+// A static control's text that names the icon, bitmap or metafile it shows.
+bool names_an_image(std::uint32_t style, std::uint32_t class_number)
+{
+    const std::uint32_t kind = style & 0x1F;
+    return class_number == static_class && (kind == 0x3 || kind == 0xE || kind == 0xF);
+}
+
+TextTemplate read_dialog(std::string_view data)
+{
+    Cursor cursor(data);
+    const bool extended = cursor.u16() == 1 && cursor.u16(2) == 0xFFFF;
+    const std::uint32_t style = extended ? cursor.u32(12) : cursor.u32();
+    const std::uint32_t items = extended ? cursor.u16(16) : cursor.u16(8);
+    cursor.keep(extended ? 26 : 18);
+    cursor.name_or_number(false); // the menu
+    cursor.name_or_number(false); // the window class
+    cursor.terminated(true);      // the caption
+    if ((style & font_style) != 0) {
+        cursor.keep(extended ? 6 : 2);
+        cursor.terminated(false); // the font's name
+    }
+    for (std::uint32_t k = 0; k < items; ++k) {
+        cursor.boundary();
+        const std::uint32_t item_style = extended ? cursor.u32(8) : cursor.u32();
+        cursor.keep(extended ? 24 : 18);
+        const std::uint32_t class_number = cursor.u16() == 0xFFFF ? cursor.u16(2) : 0;
+        cursor.name_or_number(false); // the window class
+        cursor.name_or_number(!names_an_image(item_style, class_number));
+        const std::uint32_t extra = cursor.u16();
+        cursor.keep(2 + extra);
+    }
+    return cursor.finish();
+}
+
+} // namespace
+
+TextTemplate read_text_template(std::uint32_t type, std::string_view data)
+{
+    switch (type) {
+    case string_resource: return read_string_table(data);
+    case menu_resource: return read_menu(data);
+    case dialog_resource: return read_dialog(data);
+    default: return {{{Kind::bytes, std::string(data)}}};
+    }
+}
+
+std::string write_text_template(const TextTemplate& text_template,
+                                const std::function<std::optional<std::string>(std::string_view text)>& translate)
+{
+    std::string out;
+    for (const TemplatePiece& piece : text_template.pieces) {
+        switch (piece.kind) {
+        case Kind::bytes: out += piece.bytes; break;
+        case Kind::boundary: out.resize(le::align_up(out.size(), 4), '\0'); break;
+        case Kind::counted: {
+            std::optional<std::string> text = translate(piece.bytes);
+            if (!text || text->size() / 2 > 0xFFFF) text = piece.bytes;
+            le::append16(out, static_cast<std::uint32_t>(text->size() / 2));
+            out += *text;
+            break;
+        }
+        case Kind::terminated: {
+            const std::optional<std::string> text = translate(piece.bytes);
+            out += text ? *text : piece.bytes;
+            out.append(2, '\0');
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+} // namespace rune

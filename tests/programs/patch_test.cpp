@@ -1,0 +1,232 @@
+// runepatch on executables the MinGW tools built with resources of their
+// own: what the loader shows of the copy (under Wine), what the project's
+// reader and Debian's pefile read of it, and the files it refuses.
+#include "tests/support/expected_output.hpp"
+
+#include "patcher/pe_image.hpp"
+#include "patcher/resource_texts.hpp"
+#include "patcher/resource_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace rune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+const std::string probe_64 = PROBE_PATH;
+const std::string probe_32 = PROBE_32_PATH;
+
+// The test dictionary: words of the probe's texts, and words of what must
+// stay (a font, a window class, the name of an icon a control shows).
+const std::vector<std::pair<std::string, std::string>> translations = {
+    {"Open", "開啟"},           {"File", "檔案"},         {"&File", "檔案(&F)"},     {"&Open...", "開啟(&O)..."},
+    {"E&xit", "結束(&X)"},       {"%s:file", "找不到檔案"}, {"Cancel", "取消"},        {"Shell", "殼"},
+    {"Button", "按鈕"},          {"PROBEICON", "圖示"},     {"&All", "全部(&A)"},      {"Close", "關閉"},
+    {"Print&Preview", "預覽"},   {"Probe", "探針"},         {"Save", "Save"},
+};
+
+std::string dictionary_for(const std::string& input_name)
+{
+    std::string text = header(input_name);
+    for (const auto& [word, translation] : translations) text += line(word) + line(big5(translation));
+    return text;
+}
+
+const std::string summary_tail = "runepatch: 20 texts in 6 resources, 15 translated (18 words), 5 as they were; written to ";
+const std::string warnings = "runepatch: %s:file -> 找不到檔案: the translation drops %s\n"
+                             "runepatch: Print&Preview -> 預覽: the translation drops the & access key\n";
+
+std::string utf8_of_utf16(std::string_view units)
+{
+    std::string out;
+    for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
+        const unsigned code = static_cast<unsigned char>(units[i]) | static_cast<unsigned char>(units[i + 1]) << 8;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+// What the project's reader reads of a file's resources: each text of the
+// English string tables, menus and dialogs as "menu 100: text"; the bytes
+// of their templates that are no text; every other leaf whole.
+struct ReadBack {
+    std::vector<std::string> texts;
+    std::map<std::string, std::string> kept;
+};
+
+ReadBack read_back(const std::string& file)
+{
+    ReadBack back;
+    const PeImage image = read_pe_image(file);
+    const ResourceDirectory root = read_resource_tree(image, file);
+    for (const ResourceEntry& type : root.entries)
+        for (const ResourceEntry& name : type.directory.entries)
+            for (const ResourceEntry& language : name.directory.entries) {
+                const std::uint32_t kind = type.id.number;
+                const std::string place = std::to_string(kind) + "/" + std::to_string(name.id.number) + "/" +
+                                          std::to_string(language.id.number);
+                const bool text = (kind == menu_resource || kind == dialog_resource || kind == string_resource) &&
+                                  (language.id.number & 0x3FF) == 0x09;
+                if (!text) {
+                    back.kept[place] = language.data.bytes;
+                    continue;
+                }
+                const char* what = kind == menu_resource ? "menu " : kind == dialog_resource ? "dialog " : "strings ";
+                for (const TemplatePiece& piece : read_text_template(kind, language.data.bytes).pieces) {
+                    if (piece.kind == TemplatePiece::Kind::bytes) back.kept[place] += piece.bytes;
+                    else if (!piece.bytes.empty() && piece.kind != TemplatePiece::Kind::boundary)
+                        back.texts.push_back(what + std::to_string(name.id.number) + ": " + utf8_of_utf16(piece.bytes));
+                }
+            }
+    return back;
+}
+
+const std::vector<std::string> translated_texts = {
+    "menu 100: 檔案(&F)", "menu 100: 開啟(&O)...\tCtrl+O", "menu 100: 結束(&X)", "menu 100: &Help",
+    "menu 100: &About 探針", "menu 110: &Edit", "menu 110: &Undo", "menu 110: Select 全部(&A)",
+    "dialog 200: 開啟 檔案", "dialog 200: 檔案 name:", "dialog 200: 開啟", "dialog 200: 取消",
+    "dialog 210: About 探針", "dialog 210: 探針 Version", "dialog 210: Show &Tips", "dialog 210: 關閉",
+    "strings 1: 開啟 檔案", "strings 1: Cannot 開啟 找不到檔案 not found", "strings 1: Save changes to Untitled?",
+    "strings 2: 預覽",
+};
+
+#ifndef _WIN32
+// pefile's reading of the patched file, and the same lines made from the
+// project's reader, which must agree.
+std::string pe_check(const fs::path& original, const fs::path& patched)
+{
+    const std::string command = "/usr/bin/python3 " PE_CHECK_SCRIPT " '" + original.string() + "' '" + patched.string() + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+bool have_pefile() { return std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") == 0; }
+
+std::string fnv(std::string_view data)
+{
+    std::uint64_t value = 0xCBF29CE484222325u;
+    for (const char byte : data) value = (value ^ static_cast<unsigned char>(byte)) * 0x100000001B3u;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string leaves_as_pe_check_lists(const std::string& file)
+{
+    std::string lines;
+    const ResourceDirectory root = read_resource_tree(read_pe_image(file), file);
+    const auto name_of = [](const ResourceId& id) {
+        if (!id.named) return std::to_string(id.number);
+        std::string hex = "#";
+        for (const char byte : id.name) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(byte));
+            hex += two;
+        }
+        return hex;
+    };
+    for (const ResourceEntry& type : root.entries)
+        for (const ResourceEntry& name : type.directory.entries)
+            for (const ResourceEntry& language : name.directory.entries)
+                lines += name_of(type.id) + "/" + name_of(name.id) + "/" + name_of(language.id) + " " +
+                         std::to_string(language.data.code_page) + " " + std::to_string(language.data.bytes.size()) +
+                         " " + fnv(language.data.bytes) + "\n";
+    return lines;
+}
+#endif
+
+struct ProbeCase {
+    const char* label;
+    const std::string* path;
+    const char* name;
+    bool in_place; // the resource section is the last one, and is laid out anew in its place
+};
+
+#ifndef _WIN32
+// What pe_check says of the sections: each the same but the resource
+// section when it is laid out in its place, or one added after them.
+std::string sections_expected(const std::string& original, bool in_place)
+{
+    std::string lines;
+    for (const PeSection& section : read_pe_image(original).sections)
+        lines += "section " + section.name + (in_place && section.name == ".rsrc" ? ": changed\n" : ": same\n");
+    return lines + (in_place ? "" : "section .rsrc: added\n");
+}
+#endif
+
+class Patch : public ProgramTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
+{
+    const ProbeCase& probe = GetParam();
+    if (probe.path->empty()) GTEST_SKIP() << "no MinGW tools to build the test executables";
+    const std::string original = read_file(*probe.path);
+    write_file(at(probe.name), original);
+    write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
+
+    const auto result = run(runepatch, {probe.name, "diction.txt", "patched.bin"});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, warnings + summary_tail + name_used("patched.bin", "PATCHED.BIN") + "\n");
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(read_file(at(probe.name)), original);
+
+    const std::string patched = read_file(at(name_used("patched.bin", "PATCHED.BIN")));
+    const ReadBack before = read_back(original), after = read_back(patched);
+    EXPECT_EQ(after.texts, translated_texts);
+    EXPECT_EQ(after.kept, before.kept); // other resources, other languages, and the templates' other bytes
+
+    // A PO file of the same translations gives the same copy.
+    ASSERT_EQ(run(runepo, {"diction.txt", "same.po"}).status, 0);
+    ASSERT_EQ(run(runepatch, {probe.name, name_used("same.po", "SAME.PO"), "from_po.bin"}).status, 0);
+    EXPECT_EQ(read_file(at(name_used("from_po.bin", "FROM_PO.BIN"))), patched);
+
+#ifdef _WIN32
+    // The loader's own reading, under Wine.
+    const auto shown = run(at(name_used("patched.bin", "PATCHED.BIN")).string(), {});
+    fs::copy_file(at(name_used("patched.bin", "PATCHED.BIN")), at("patched.exe"));
+    const auto patched_run = run(at("patched.exe").string(), {});
+    EXPECT_EQ(patched_run.status, 0);
+    EXPECT_EQ(patched_run.output,
+              "string 1: 開啟 檔案\nstring 2: Cannot 開啟 找不到檔案 not found\nstring 3: Save changes to Untitled?\n"
+              "string 17: 預覽\nmenu 100\n  item: 檔案(&F)\n    item: 開啟(&O)...\tCtrl+O\n    item: \n"
+              "    item: 結束(&X)\n  item: &Help\n    item: &About 探針\nmenu 110\n  item: &Edit\n    item: &Undo\n"
+              "    item: \n    item: Select 全部(&A)\ndialog 200\n  caption: 開啟 檔案\n  control 201: 檔案 name:\n"
+              "  control 202: \n  control 1: 開啟\n  control 2: 取消\ndialog 210\n  caption: About 探針\n"
+              "  control 211: PROBEICON\n  control 212: 探針 Version\n  control 213: Show &Tips\n  control 1: 關閉\n"
+              "german string 1: Datei File\ndata: File Open Cancel\n");
+    (void)shown;
+#else
+    if (!have_pefile()) GTEST_SKIP() << "no python3-pefile to read the copy independently";
+    EXPECT_EQ(pe_check(at(probe.name), at("PATCHED.BIN")),
+              "new warnings: 0\nchecksum: ok\n" + sections_expected(original, probe.in_place) +
+                  leaves_as_pe_check_lists(patched));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, Patch,
+                         ::testing::Values(ProbeCase {"program_64_bit", &probe_64, "probe.exe", false},
+                                           ProbeCase {"library_32_bit", &probe_32, "probe32.dll", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace rune
