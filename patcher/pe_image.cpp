@@ -30,12 +30,13 @@ std::uint64_t covered_end(std::uint64_t at, std::uint64_t size) { return at + si
 
 std::optional<std::uint64_t> PeImage::offset_of(std::uint64_t rva, std::uint64_t size) const
 {
-    if (rva + size <= size_of_headers) return rva;
-    const PeSection* section = section_at(rva);
-    if (section == nullptr) return std::nullopt;
-    const std::uint64_t within = rva - section->virtual_address;
-    if (within + size > section->raw_size) return std::nullopt;
-    return section->raw_pointer + within;
+    if (const PeSection* section = section_at(rva)) {
+        const std::uint64_t within = rva - section->virtual_address;
+        if (within + size > section->raw_size) return std::nullopt;
+        return section->raw_pointer + within;
+    }
+    if (rva + size <= std::min<std::uint64_t>(size_of_headers, file_size)) return rva;
+    return std::nullopt;
 }
 
 const PeSection* PeImage::section_at(std::uint64_t rva) const
@@ -57,6 +58,7 @@ PeImage read_pe_image(std::string_view file)
 {
     if (file.size() < 64 || file.substr(0, 2) != "MZ") throw Failure("it is not an executable (no MZ header)");
     PeImage image;
+    image.file_size = file.size();
     const std::uint32_t pe_at = le::u32(file, 0x3C, "the PE header's place");
     if (!le::fits(file.size(), pe_at, 24) || file.substr(pe_at, 4) != std::string_view("PE\0\0", 4))
         throw Failure("it is not a Windows executable (no PE header)");

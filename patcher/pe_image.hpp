@@ -41,11 +41,13 @@ struct PeImage {
     std::uint32_t checksum = 0;
     std::uint32_t symbol_table = 0; // file offset of the COFF symbols, 0 for none
     std::uint32_t symbols = 0;
+    std::uint64_t file_size = 0;
     std::vector<PeDirectory> directories;
     std::vector<PeSection> sections;
 
     // The file offset of `size` bytes at an RVA when they all lie in the
-    // file data of one section (or in the headers); nothing otherwise.
+    // file data of the section there (or, outside every section, in the
+    // headers); nothing otherwise.
     std::optional<std::uint64_t> offset_of(std::uint64_t rva, std::uint64_t size) const;
     // The section whose image holds the RVA.
     const PeSection* section_at(std::uint64_t rva) const;

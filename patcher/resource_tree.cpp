@@ -100,10 +100,11 @@ ResourceDirectory read_resource_tree(const PeImage& image, std::string_view file
         throw Failure("it has no resources");
     const std::uint32_t rva = image.directories[resource_directory].address;
     const PeSection* section = image.section_at(rva);
-    const auto start = image.offset_of(rva, 16);
-    if (section == nullptr || !start) throw Failure("its resource directory lies outside its sections");
+    if (section == nullptr || rva - section->virtual_address >= section->raw_size)
+        throw Failure("its resource directory lies outside its sections' data");
+    const std::uint64_t start = std::uint64_t {section->raw_pointer} + (rva - section->virtual_address);
     const std::uint64_t end = std::uint64_t {section->raw_pointer} + section->raw_size;
-    TreeReader reader(file.substr(*start, end - *start), [&](std::uint32_t at, std::uint32_t size) {
+    TreeReader reader(file.substr(start, end - start), [&](std::uint32_t at, std::uint32_t size) {
         const auto offset = image.offset_of(at, size);
         if (!offset) throw Failure("a resource's data lies outside the file");
         return file.substr(*offset, size);

@@ -3,12 +3,14 @@
 // reader and Debian's pefile read of it, and the files it refuses.
 #include "tests/support/expected_output.hpp"
 
+#include "patcher/little_endian.hpp"
 #include "patcher/pe_image.hpp"
 #include "patcher/resource_texts.hpp"
 #include "patcher/resource_tree.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -62,7 +64,7 @@ std::string utf8_of_utf16(std::string_view units)
 }
 
 // What the project's reader reads of a file's resources: each text of the
-// English string tables, menus and dialogs as "menu 100: text"; the bytes
+// English and neutral string tables, menus and dialogs as "menu 100: text"; the bytes
 // of their templates that are no text; every other leaf whole.
 struct ReadBack {
     std::vector<std::string> texts;
@@ -81,7 +83,7 @@ ReadBack read_back(const std::string& file)
                 const std::string place = std::to_string(kind) + "/" + std::to_string(name.id.number) + "/" +
                                           std::to_string(language.id.number);
                 const bool text = (kind == menu_resource || kind == dialog_resource || kind == string_resource) &&
-                                  (language.id.number & 0x3FF) == 0x09;
+                                  ((language.id.number & 0x3FF) == 0x09 || (language.id.number & 0x3FF) == 0);
                 if (!text) {
                     back.kept[place] = language.data.bytes;
                     continue;
@@ -179,7 +181,7 @@ class Patch : public ProgramTest, public ::testing::WithParamInterface<ProbeCase
 TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
 {
     const ProbeCase& probe = GetParam();
-    if (probe.path->empty()) GTEST_SKIP() << "no MinGW tools to build the test executables";
+    if (probe.path->empty()) GTEST_SKIP() << "not built for these tests (MinGW tools, a Linux build for the 32-bit one)";
     const std::string original = read_file(*probe.path);
     write_file(at(probe.name), original);
     write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
@@ -202,7 +204,6 @@ TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
 
 #ifdef _WIN32
     // The loader's own reading, under Wine.
-    const auto shown = run(at(name_used("patched.bin", "PATCHED.BIN")).string(), {});
     fs::copy_file(at(name_used("patched.bin", "PATCHED.BIN")), at("patched.exe"));
     const auto patched_run = run(at("patched.exe").string(), {});
     EXPECT_EQ(patched_run.status, 0);
@@ -214,7 +215,6 @@ TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
               "  control 202: \n  control 1: 開啟\n  control 2: 取消\ndialog 210\n  caption: About 探針\n"
               "  control 211: PROBEICON\n  control 212: 探針 Version\n  control 213: Show &Tips\n  control 1: 關閉\n"
               "german string 1: Datei File\ndata: File Open Cancel\n");
-    (void)shown;
 #else
     if (!have_pefile()) GTEST_SKIP() << "no python3-pefile to read the copy independently";
     EXPECT_EQ(pe_check(at(probe.name), at("PATCHED.BIN")),
@@ -227,6 +227,128 @@ INSTANTIATE_TEST_SUITE_P(Probes, Patch,
                          ::testing::Values(ProbeCase {"program_64_bit", &probe_64, "probe.exe", false},
                                            ProbeCase {"library_32_bit", &probe_32, "probe32.dll", true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The probe library with its signature directory pointing at a blob after the sections.
+std::string signed_library()
+{
+    std::string file = read_file(probe_32);
+    const PeImage image = read_pe_image(file);
+    file.resize(le::align_up(file.size(), 8), '\0');
+    const std::size_t at = file.size();
+    const std::size_t directories = image.optional_at + (image.is_64_bit ? 112 : 96);
+    le::put32(file, directories + 8 * certificate_directory, static_cast<std::uint32_t>(at));
+    le::put32(file, directories + 8 * certificate_directory + 4, 16);
+    le::append32(file, 16);     // the certificate's length
+    le::append16(file, 0x0200); // its revision
+    le::append16(file, 2);      // PKCS #7
+    file += "SIGNATURE";
+    file.resize(at + 16, '\0');
+    return file;
+}
+
+class PatchRefusal : public ProgramTest {};
+
+TEST_F(PatchRefusal, FilesThatCannotBePatchedAndNamesThatMustNotBeWrittenGiveTheirReason)
+{
+    if (probe_32.empty()) GTEST_SKIP() << "not built for these tests (MinGW tools, a Linux build)";
+    const std::string library = read_file(probe_32);
+    std::string without_resources = library;
+    const PeImage image = read_pe_image(library);
+    le::put32(without_resources, image.optional_at + 96 + 8 * resource_directory, 0);
+    le::put32(without_resources, image.optional_at + 96 + 8 * resource_directory + 4, 0);
+    write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
+    write_file(at("notes.txt"), "not an executable\r\n");
+    write_file(at("cut.dll"), library.substr(0, 1000));
+    write_file(at("setup.dll"), library + "PAYLOAD");
+    write_file(at("bare.dll"), without_resources);
+    write_file(at("probe.dll"), library);
+    // Names of files that are there are shown as typed.
+    const std::string shown_dll = "probe.dll", shown_notes = "notes.txt";
+
+    struct Case {
+        std::vector<std::string> names;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {{"notes.txt", "diction.txt", "new.dll"}, "cannot patch " + shown_notes + ": it is not an executable (no MZ header)"},
+        {{"cut.dll", "diction.txt", "new.dll"},
+         "cannot patch cut.dll: its section .text lies beyond the end of the file (the file is cut short?)"},
+        {{"setup.dll", "diction.txt", "new.dll"},
+         "cannot patch setup.dll"
+             ": it holds 7 bytes of other data after its last section (an installer or a self-extractor?), which a new "
+             "layout cannot keep"},
+        {{"bare.dll", "diction.txt", "new.dll"}, "cannot patch bare.dll: it has no resources"},
+        {{"probe.dll", "diction.txt", "probe.dll"}, "refusing to write " + shown_dll + ": it is the executable itself"},
+        {{"probe.dll", "diction.txt", "diction.txt"},
+         "refusing to write " + name_used("diction.txt", "DICTION.TXT") + ": it is the dictionary"},
+        {{"probe.dll", "diction.txt", "notes.txt"}, "refusing to write " + shown_notes + ": it is not an executable"},
+        {{"probe.dll", "missing.dic", "new.dll"}, "no such dictionary file " + name_used("missing.dic", "MISSING.DIC")},
+    };
+    for (const Case& c : cases) {
+        const auto result = run(runepatch, c.names);
+        EXPECT_EQ(result.status, 1) << c.reason;
+        EXPECT_EQ(result.errors, "runepatch: " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(at(name_used("new.dll", "NEW.DLL"))));
+    }
+    EXPECT_EQ(read_file(at(shown_dll)), library);
+    EXPECT_EQ(read_file(at(shown_notes)), "not an executable\r\n");
+    const auto incomplete = run(runepatch, {"probe.dll", "diction.txt"});
+    EXPECT_EQ(incomplete.status, 2);
+    EXPECT_TRUE(ends_with(incomplete.errors, "runepatch: three names are needed: runepatch EXE-or-DLL DICTIONARY NEW-FILE\n"))
+        << incomplete.errors;
+    // Nothing was left behind.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_.path())) ++files;
+    EXPECT_EQ(files, 6u);
+}
+
+TEST_F(PatchRefusal, ASignatureIsRemovedAndSaidSo)
+{
+    if (probe_32.empty()) GTEST_SKIP() << "not built for these tests (MinGW tools, a Linux build)";
+    write_file(at("signed.dll"), signed_library());
+    write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
+    const auto result = run(runepatch, {"signed.dll", "diction.txt", "new.dll"});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("runepatch: the signature of signed.dll"
+                                 " is removed: a changed program cannot keep it\n"),
+              std::string::npos)
+        << result.errors;
+    const std::string patched = read_file(at(name_used("new.dll", "NEW.DLL")));
+    const PeImage image = read_pe_image(patched);
+    EXPECT_EQ(image.directories[certificate_directory].address, 0u);
+    EXPECT_EQ(image.directories[certificate_directory].size, 0u);
+    EXPECT_EQ(patched.find("SIGNATURE"), std::string::npos);
+    EXPECT_EQ(read_back(patched).texts, translated_texts);
+}
+
+#ifndef _WIN32
+// A program of the Wine corpus, unstripped (its debug sections and COFF
+// symbols after the sections), in no language: every text of it is taken.
+TEST_F(PatchRefusal, AProgramOfTheWineCorpusIsPatchedAndStaysWhole)
+{
+    const fs::path notepad = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe";
+    if (!fs::exists(notepad) || !have_pefile()) GTEST_SKIP() << "no Wine notepad or python3-pefile here";
+    const std::string original = read_file(notepad);
+    write_file(at("notepad.exe"), original);
+    write_file(at("DICTION.TXT"), header("NOTEPAD.EXE") + line("&File") + line(big5("檔案(&F)")) + line("&Edit") +
+                                      line(big5("編輯(&E)")) + line("Notepad") + line(big5("記事本")));
+    const auto result = run(runepatch, {"notepad.exe", "diction.txt", "notepad.zh.exe"});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::string patched = read_file(at("NOTEPAD.ZH.EXE"));
+    const ReadBack before = read_back(original), after = read_back(patched);
+    EXPECT_EQ(after.kept, before.kept);
+    std::size_t changed = 0;
+    ASSERT_EQ(after.texts.size(), before.texts.size());
+    for (std::size_t k = 0; k < after.texts.size(); ++k) changed += after.texts[k] != before.texts[k];
+    EXPECT_GT(changed, 0u);
+    EXPECT_NE(std::find(after.texts.begin(), after.texts.end(), "menu 513: 檔案(&F)"), after.texts.end());
+    EXPECT_EQ(pe_check(at("notepad.exe"), at("NOTEPAD.ZH.EXE")),
+              "new warnings: 0\nchecksum: ok\n" + sections_expected(original, false) + leaves_as_pe_check_lists(patched));
+    // The symbols moved after the new section, where the file header says.
+    const PeImage image = read_pe_image(patched);
+    EXPECT_EQ(patched.substr(image.symbol_table), original.substr(read_pe_image(original).symbol_table));
+}
+#endif
 
 } // namespace
 } // namespace rune
