@@ -25,15 +25,8 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
 
     WordTally tally;
     ScanThreads ahead;
-    // The old dictionary is emptied while the workers start scanning.
-    ahead.before_first_word = [&] {
-        if (const auto kept = dictionary.start()) diagnostics.say(*kept);
-        show_search_start(console, messages::finder);
-    };
     ahead.ahead_bytes = std::size_t {1} << 19; // the workers wait less for the pair writer
-    // The workers count the words they find; a word noted 1 is one of those.
-    ahead.note = [](std::string_view) { return std::uint64_t {1}; };
-    ahead.ready = [] { return true; };
+    // The workers count the words they find; the pair writer writes them.
     ahead.noted = [&](FoundWords& words) {
         WordTally::Batch batch;
         for (std::size_t i = 0; i < words.size(); ++i) batch.add(words.word(i));
@@ -42,10 +35,14 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
     ahead.take_noted = [&](const FoundWords& words) {
         for (std::size_t i = 0; i < words.size(); ++i) dictionary.write_pair(words.word(i), words.word(i));
     };
-    const std::uint64_t pairs = scan_words(console, finder_scan, input, [&](std::string_view word, std::uint64_t note) {
+    WordScan scan(console, finder_scan, input, ahead);
+    // The old dictionary is emptied while the workers start scanning.
+    if (const auto kept = dictionary.start()) diagnostics.say(*kept);
+    show_search_start(console, messages::finder);
+    const std::uint64_t pairs = scan.drain([&](std::string_view word, std::uint64_t) {
         dictionary.write_pair(word, word);
-        if (note == 0) tally.add(word);
-    }, ahead);
+        tally.add(word);
+    });
     dictionary.close();
     input.file.close();
 

@@ -27,16 +27,17 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
                                  {master.identity(), "the master dictionary", master.path()}});
 
     WordTally tally;
+    // One rule for the second line and one for the count, wherever a pair is made.
     constexpr int translated = 0, untranslated = 1;
+    const auto second_line = [](std::string_view word, std::string_view translation) {
+        return translation.empty() ? word : translation;
+    };
+    const auto kind_of = [](std::string_view translation) { return translation.empty() ? untranslated : translated; };
+
     // Words are looked up by the workers that find them, once the index is
     // there; until then they go on scanning, holding what they found: more
     // for a larger master, which takes longer to index.
     ScanThreads ahead;
-    // The old dictionary is emptied while the workers start scanning.
-    ahead.before_first_word = [&] {
-        if (const auto kept = dictionary.start()) diagnostics.say(*kept);
-        show_search_start(console, messages::translator);
-    };
     ahead.note = [&](std::string_view word) { return master.note(word); };
     ahead.ready = [&] { return master.ready_for_notes(); };
     ahead.fetch_for_note = [&](std::string_view word, bool slot_only) { master.fetch_for_note(word, slot_only); };
@@ -54,37 +55,37 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
         for (std::size_t i = 0; i < words.size(); ++i) {
             const std::string_view word = words.word(i);
             const std::string_view translation = master.translation(word, words.note(i));
-            batch.add(word, translation.empty() ? untranslated : translated);
+            batch.add(word, kind_of(translation));
             if (!paired) continue;
-            DictionaryWriter::append_pair(words.output, word, translation.empty() ? word : translation);
+            DictionaryWriter::append_pair(words.output, word, second_line(word, translation));
             words.output_ends.push_back(static_cast<std::uint32_t>(words.output.size()));
         }
         tally.add(batch);
     };
-    // A noted word's pair is written at once: its lookup cannot fail. The
-    // worker counted the word.
-    auto write_noted_pair = [&](std::string_view word, std::uint64_t note) {
+    // A pair is written once its word is looked up: a lookup that fails or
+    // is stopped leaves complete pairs only.
+    auto write_pair = [&](std::string_view word, std::uint64_t note) {
         const std::string_view translation = master.translation(word, note);
-        dictionary.write_pair(word, translation.empty() ? word : translation);
+        dictionary.write_pair(word, second_line(word, translation));
+        return translation;
     };
+    // The workers counted these words.
     ahead.take_noted = [&](const FoundWords& words) {
         if (words.output_ends.size() == words.size()) {
             dictionary.write_pairs(words.output, words.output_ends);
             return;
         }
-        for (std::size_t i = 0; i < words.size(); ++i) write_noted_pair(words.word(i), words.note(i));
+        for (std::size_t i = 0; i < words.size(); ++i) write_pair(words.word(i), words.note(i));
     };
-    const std::uint64_t pairs = scan_words(console, translator_scan, input, [&](std::string_view word, std::uint64_t note) {
-        if (note != 0) {
-            write_noted_pair(word, note);
-            return;
-        }
-        // Looked up before anything is written: a lookup that fails or is
-        // stopped leaves complete pairs only.
-        const std::string_view translation = master.translation(word, note);
-        dictionary.write_pair(word, translation.empty() ? word : translation);
-        tally.add(word, translation.empty() ? untranslated : translated);
-    }, ahead);
+    WordScan scan(console, translator_scan, input, ahead);
+    // The old dictionary is emptied while the workers start scanning.
+    if (const auto kept = dictionary.start()) diagnostics.say(*kept);
+    show_search_start(console, messages::translator);
+    // A noted word was counted by the worker that noted it.
+    const std::uint64_t pairs = scan.drain([&](std::string_view word, std::uint64_t note) {
+        const std::string_view translation = write_pair(word, note);
+        if (note == 0) tally.add(word, kind_of(translation));
+    });
     dictionary.close();
     input.file.close();
 

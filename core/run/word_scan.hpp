@@ -4,17 +4,33 @@
 // words.
 #include "core/console/console.hpp"
 #include "core/run/input_file.hpp"
+#include "core/scan/file_scan.hpp"
 #include "core/scan/scanner.hpp"
 #include "core/scan/threaded_scan.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace rune {
 
-// Returns the number of words handed on. ahead gives the work done on
-// words before write_pair sees them (see ScanThreads); the number of
-// threads is the machine's.
-std::uint64_t scan_words(Console& console, const ScanParameters& parameters, const InputFile& input,
-                         const NotedWordHandler& write_pair, const ScanThreads& ahead = {});
+// Started when it is made (the workers, if any, scan ahead while the run
+// writes its header and search line), then drained. ahead gives the work
+// done on words before write_pair sees them (see ScanThreads); the number
+// of threads is the machine's.
+class WordScan {
+public:
+    WordScan(Console& console, const ScanParameters& parameters, const InputFile& input, const ScanThreads& ahead = {});
+    WordScan(const WordScan&) = delete;
+    WordScan& operator=(const WordScan&) = delete;
+    // Returns the number of words handed on.
+    std::uint64_t drain(const NotedWordHandler& write_pair);
+
+private:
+    Console& console_;
+    const InputFile& input_;
+    std::uint64_t counter_ = 0;
+    ScanThreads threads_; // with progress shown after the words taken in batches
+    std::optional<FileScan> scan_;
+};
 
 } // namespace rune

@@ -39,19 +39,32 @@ void scan_file(const platform::File& input, std::uint64_t file_length, const Sca
                const NotedWordHandler& handler, const std::function<void()>& between_pieces,
                const ScanThreads& threads)
 {
-    const ScanWindow window = scan_window(file_length, parameters.block_size);
-    if (threads.count > 1 && window.end - window.begin >= threads.smallest_window &&
-        scan_threaded([&](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-            read_window(input, offset, buffer, size);
-        }, window.begin, window.end, parameters, handler, between_pieces, threads))
+    FileScan(input, file_length, parameters, threads).drain(handler, between_pieces);
+}
+
+FileScan::FileScan(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+                   const ScanThreads& threads)
+    : input_(input), parameters_(parameters), window_(scan_window(file_length, parameters.block_size))
+{
+    if (threads.count <= 1 || window_.end - window_.begin < threads.smallest_window) return;
+    threaded_.emplace([&input](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+        read_window(input, offset, buffer, size);
+    }, window_.begin, window_.end, parameters, threads);
+    if (!threaded_->started()) threaded_.reset(); // no thread: one scanner after all
+}
+
+void FileScan::drain(const NotedWordHandler& handler, const std::function<void()>& between_pieces)
+{
+    if (threaded_) {
+        threaded_->drain(handler, between_pieces);
         return;
-    if (threads.before_first_word) threads.before_first_word();
-    const std::size_t piece = parameters.block_size * std::max<std::size_t>(1, read_size / parameters.block_size);
+    }
+    const std::size_t piece = parameters_.block_size * std::max<std::size_t>(1, read_size / parameters_.block_size);
     std::vector<unsigned char> buffer(piece, ' ');
-    StreamScanner scanner(parameters.lowest_accepted, [&](std::string_view word) { handler(word, 0); }, window.begin);
-    for (std::uint64_t offset = window.begin; offset < window.end; offset += piece) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, window.end - offset));
-        read_window(input, offset, buffer.data(), wanted);
+    StreamScanner scanner(parameters_.lowest_accepted, [&](std::string_view word) { handler(word, 0); }, window_.begin);
+    for (std::uint64_t offset = window_.begin; offset < window_.end; offset += piece) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, window_.end - offset));
+        read_window(input_, offset, buffer.data(), wanted);
         scanner.feed(buffer.data(), wanted);
         between_pieces();
     }

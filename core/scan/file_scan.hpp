@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace rune {
 
@@ -24,10 +25,25 @@ ScanWindow scan_window(std::uint64_t file_length, std::size_t block_size);
 // (it shrank) reads as zero.
 void read_window(const platform::File& input, std::uint64_t offset, unsigned char* buffer, std::size_t size);
 
-// Scans the window of an open input file of the given length, with the
-// given threads for a window large enough. between_pieces is called after
-// every piece or chunk read (a few hundred kilobytes to a megabyte),
-// between words.
+// The scan of the window of an open input file of the given length, with
+// the given threads for a window large enough: started when it is made (the
+// workers scan ahead while the run writes what comes before the words),
+// then drained. between_pieces is called after every piece or chunk read
+// (a few hundred kilobytes to a megabyte), between words.
+class FileScan {
+public:
+    FileScan(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
+             const ScanThreads& threads);
+    void drain(const NotedWordHandler& handler, const std::function<void()>& between_pieces);
+
+private:
+    const platform::File& input_;
+    ScanParameters parameters_;
+    ScanWindow window_;
+    std::optional<StartedScan> threaded_; // when the window is scanned by threads
+};
+
+// Both at once.
 void scan_file(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
                const NotedWordHandler& handler, const std::function<void()>& between_pieces,
                const ScanThreads& threads);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -112,6 +113,18 @@ struct ChunkResult {
     bool failed = false;
 };
 
+} // namespace
+
+// Who holds what. Chunk k has the result slot k % size. A worker takes
+// chunk k (next_++) only while k lies within the slots ahead of the last
+// chunk handed on (has_room), so the slot is free; from then until it sets
+// ready, the slot and its sink are that worker's alone. Once ready, they are
+// the calling thread's, but for a chunk whose notes wait: from the moment a
+// worker marks it making until it marks it done, its sink is that worker's
+// (the calling thread waits for done before it reads it). Handed on, the
+// slot is emptied under the mutex and free again. The workers stay at most
+// always_ahead_ chunks ahead of the calling thread, or, while the words they
+// hold stay under ahead_bytes_, as many as there are slots.
 class ThreadedScan {
 public:
     ThreadedScan(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
@@ -119,8 +132,7 @@ public:
         : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
           note_(threads.note), ready_to_note_(threads.ready), fetch_for_note_(threads.fetch_for_note),
-          noted_(threads.noted), take_noted_(threads.take_noted), before_first_word_(threads.before_first_word),
-          always_ahead_(threads.count + 2),
+          noted_(threads.noted), take_noted_(threads.take_noted), always_ahead_(threads.count + 2),
           ahead_bytes_(threads.ahead_bytes),
           results_(threads.ahead_bytes > 0 ? std::max(always_ahead_, std::min(most_chunks_ahead, chunks_)) : always_ahead_)
     {
@@ -147,9 +159,10 @@ public:
 
     bool started() const { return !workers_.empty(); }
 
+    // The calling thread: hands on the chunks' words in order, itself
+    // scanning what lies between a chunk's end and the next restart point.
     void run(const NotedWordHandler& handler, const std::function<void()>& between_chunks)
     {
-        if (before_first_word_) before_first_word_();
         std::vector<unsigned char> buffer(piece_size);
         std::unique_ptr<WordSink> current_sink;
         std::unique_ptr<WordSink> previous_sink; // the one before current_sink
@@ -184,6 +197,7 @@ public:
         for (std::size_t k = 0; k < chunks_; ++k) {
             ChunkResult& result = results_[k % results_.size()];
             wait_for(result, between_chunks);
+            assert(result.ready && result.notes == Notes::done && (result.failed || result.sink));
             const std::uint64_t chunk_begin = begin_ + k * chunk_;
             const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
             if (result.failed) {
@@ -202,6 +216,7 @@ public:
             bool wake = false, wake_one = false;
             {
                 std::lock_guard lock(mutex_);
+                assert(held_ >= result.held && consumed_ == k);
                 held_ -= result.held;
                 // Memory of other threads costs this thread a lock of its
                 // own to free: the workers use small sinks again and free
@@ -255,7 +270,8 @@ private:
         }
     }
 
-    // A worker's thread function: what escapes it (memory that could not
+    // A worker's thread function (up to count of them): scans chunks ahead,
+    // makes their notes, frees handed-on sinks. What escapes it (memory that could not
     // be had) is kept for the calling thread, which ends the run with it.
     void work()
     {
@@ -290,12 +306,14 @@ private:
                     // Notes first, once they can be made: the calling thread waits for them.
                     if (waiting_notes_ > 0 && ready_to_note_()) {
                         k = oldest_waiting();
+                        assert(results_[k % results_.size()].ready && results_[k % results_.size()].notes == Notes::waiting);
                         results_[k % results_.size()].notes = Notes::making;
                         --waiting_notes_;
                         break;
                     }
                     if (next_ < chunks_ && has_room(1)) {
                         k = next_++;
+                        assert(k < consumed_ + results_.size() && !results_[k % results_.size()].ready);
                         scan = true;
                         if (!spare_sinks_.empty()) {
                             sink = std::move(spare_sinks_.back());
@@ -334,11 +352,11 @@ private:
                 ready_.notify_one();
                 continue;
             }
-            bool noted = !note_;
+            bool noted = false;
             try {
                 scan_chunk(k, result, buffer, std::move(sink));
-                if (!noted && (!result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_())) {
-                    if (result.sink) make_notes(*result.sink);
+                if (!note_ || !result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_()) {
+                    if (result.sink && (note_ || noted_)) make_notes(*result.sink);
                     noted = true;
                 }
             } catch (...) {
@@ -378,9 +396,10 @@ private:
         return next_ + chunks <= consumed_ + results_.size() && held_ < ahead_bytes_;
     }
 
+    // Notes where there is a note function, then noted() where it is given.
     void make_notes(WordSink& sink)
     {
-        const std::size_t count = sink.ends.size();
+        const std::size_t count = note_ ? sink.ends.size() : 0;
         sink.notes.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             if (fetch_for_note_) {
@@ -452,7 +471,6 @@ private:
     const std::function<void(std::string_view, bool)>& fetch_for_note_;
     const std::function<void(FoundWords&)>& noted_;
     const std::function<void(const FoundWords&)>& take_noted_;
-    const std::function<void()>& before_first_word_;
     const std::size_t always_ahead_; // chunks taken ahead of the one handed on, whatever they hold
     const std::size_t ahead_bytes_;
 
@@ -473,8 +491,6 @@ private:
     std::vector<std::thread> workers_;
     std::exception_ptr worker_failure_; // what ended a worker, under the mutex
 };
-
-} // namespace
 
 ScanThreads scan_threads_for_this_machine()
 {
@@ -500,10 +516,27 @@ bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t 
                    const NotedWordHandler& handler, const std::function<void()>& between_chunks,
                    const ScanThreads& threads)
 {
-    ThreadedScan scan(read, begin, end, parameters, threads);
+    StartedScan scan(read, begin, end, parameters, threads);
     if (!scan.started()) return false;
-    scan.run(handler, between_chunks);
+    scan.drain(handler, between_chunks);
     return true;
+}
+
+StartedScan::StartedScan(StreamReader read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                         ScanThreads threads)
+    : read_(std::move(read)), threads_(std::move(threads)),
+      scan_(std::make_unique<ThreadedScan>(read_, begin, end, parameters, threads_))
+{
+}
+
+StartedScan::~StartedScan() = default;
+
+bool StartedScan::started() const { return scan_->started(); }
+
+void StartedScan::drain(const NotedWordHandler& handler, const std::function<void()>& between_chunks)
+{
+    assert(started());
+    scan_->run(handler, between_chunks);
 }
 
 } // namespace rune

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,11 @@ struct ScanThreads {
     // one it makes the note of (slot_only true and false): to fetch into
     // the cache what the note will read, in two steps.
     std::function<void(std::string_view word, bool slot_only)> fetch_for_note;
-    // When given with note, called by the worker with a chunk's words once
-    // it has made their notes, before they are handed on: work on many
-    // words at once, such as counting them or making their output. The
-    // handler knows these words by their notes (not 0); the others it works
-    // on itself.
+    // When given, called by the worker with a chunk's words before they
+    // are handed on, once it has made their notes where there is a note
+    // function: work on many words at once, such as counting them or
+    // making their output. Where there are notes, the handler knows these
+    // words by them (not 0) and works on the others itself.
     std::function<void(FoundWords& words)> noted;
     // When given with noted, called on the calling thread with the words
     // noted() is done with, in place of the handler for each of them.
@@ -69,10 +70,6 @@ struct ScanThreads {
     // chunks they always scan ahead: room to go on while the work ready()
     // waits for is not ready yet.
     std::size_t ahead_bytes = 0;
-    // When given, called once on the calling thread before the first word
-    // is handed on, with the workers already scanning: for what must come
-    // before any word but need not hold up the scan.
-    std::function<void()> before_first_word;
 };
 
 // The number of threads a run scans with: RUNE_THREADS when it is a
@@ -82,10 +79,32 @@ ScanThreads scan_threads_for_this_machine();
 // Reads size bytes of the stream at offset; called from several threads at once.
 using StreamReader = std::function<void(std::uint64_t offset, unsigned char* buffer, std::size_t size)>;
 
-// Scans the stream [begin, end) with count threads. Returns false, having
-// done nothing, when no thread can be started. between_chunks runs on the
-// calling thread after every chunk and while it waits, between words; so
-// does the handler.
+class ThreadedScan;
+
+// A scan of the stream [begin, end) with count threads, started when it is
+// made: the workers scan ahead while the calling thread does what must come
+// before the first word, then drain() hands every word on, in order, on the
+// calling thread. between_chunks runs there too, after every chunk and
+// while it waits, between words.
+class StartedScan {
+public:
+    StartedScan(StreamReader read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
+                ScanThreads threads);
+    StartedScan(const StartedScan&) = delete;
+    StartedScan& operator=(const StartedScan&) = delete;
+    ~StartedScan(); // stops and joins the workers
+    // False when no thread could be started: drain() must not be called.
+    bool started() const;
+    void drain(const NotedWordHandler& handler, const std::function<void()>& between_chunks);
+
+private:
+    StreamReader read_;   // the workers' own, for the whole scan
+    ScanThreads threads_; // the same
+    std::unique_ptr<ThreadedScan> scan_;
+};
+
+// A whole threaded scan at once. Returns false, having done nothing, when
+// no thread can be started.
 bool scan_threaded(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
                    const NotedWordHandler& handler, const std::function<void()>& between_chunks,
                    const ScanThreads& threads);
