@@ -69,10 +69,7 @@ std::string now_for_po()
 std::vector<std::string> run_po_export(const std::vector<std::string>& names)
 {
     const std::string dictionary_path = resolve_name(names[0]);
-    if (!platform::exists(dictionary_path)) throw Failure("no such dictionary file " + dictionary_path);
-    platform::File dictionary = platform::open_for_reading(dictionary_path);
-    if (platform::kind(dictionary) != platform::FileKind::regular)
-        throw Failure("the dictionary " + dictionary_path + " is not a file");
+    platform::File dictionary = platform::open_regular_file(dictionary_path, "dictionary");
     const MergeInput input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path));

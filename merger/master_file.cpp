@@ -131,10 +131,7 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
 {
     MergeResult result;
     const std::string dictionary_path = resolve_name(typed_dictionary_name);
-    if (!platform::exists(dictionary_path)) throw Failure("no such dictionary file " + dictionary_path);
-    platform::File dictionary_file = platform::open_for_reading(dictionary_path);
-    if (platform::kind(dictionary_file) != platform::FileKind::regular)
-        throw Failure("the dictionary " + dictionary_path + " is not a file");
+    platform::File dictionary_file = platform::open_regular_file(dictionary_path, "dictionary");
 
     result.master = resolve_name(dictionary_format::master_file_name);
     // A master that is a symbolic link stays one: the file it leads to is replaced.

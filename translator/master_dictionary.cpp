@@ -1,10 +1,12 @@
 #include "translator/master_dictionary.hpp"
 
 #include "core/base/failure.hpp"
+#include "core/base/utf8.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/platform/interrupt.hpp"
 #include "core/platform/name_resolution.hpp"
+#include "core/platform/whole_file.hpp"
 #include "core/scan/threaded_scan.hpp"
 
 #include <algorithm>
@@ -40,11 +42,21 @@ std::size_t first_non_ascii(std::string_view text, std::size_t from)
     return i;
 }
 
+// Whether the bytes are the start of a UTF-8 character of more bytes than
+// there are, so the next buffer may complete it.
+bool cut_at_end(std::string_view start)
+{
+    const auto lead = static_cast<unsigned char>(start[0]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (start.size() >= length) return false;
+    return std::all_of(start.begin() + 1, start.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+}
+
 Encoding inspect(const platform::File& file)
 {
     Encoding found;
     std::string buffer(64 * 1024, '\0');
-    int continuation = 0; // bytes still due in the current UTF-8 character
+    std::string pending; // the first bytes of a character the buffer's end cut
     bool first = true;
     // Nothing more can change once a CR was seen and the bytes are not UTF-8.
     for (std::uint64_t offset = 0; !(found.has_cr && !found.valid_utf8);) {
@@ -63,25 +75,31 @@ Encoding inspect(const platform::File& file)
         if (!found.has_lf) found.has_lf = bytes.find('\n') != std::string_view::npos;
         // A Big5 master stops being UTF-8 at its first Chinese character;
         // one without any is read to its end, so ASCII goes by in words.
-        for (std::size_t i = 0; i < got && found.valid_utf8; ++i) {
-            if (continuation == 0) {
-                i = first_non_ascii(bytes, i);
-                if (i == got) break;
-            }
-            const auto byte = static_cast<unsigned char>(buffer[i]);
-            if (continuation > 0) {
-                if ((byte & 0xC0) != 0x80) found.valid_utf8 = false;
-                --continuation;
-            } else if (byte >= 0x80) {
-                found.multi_byte_utf8 = true;
-                continuation = byte >= 0xF0 && byte <= 0xF4 ? 3 : byte >= 0xE0 && byte <= 0xEF ? 2
-                                                              : byte >= 0xC2 && byte <= 0xDF   ? 1
-                                                                                               : -1;
-                if (continuation < 0) found.valid_utf8 = false;
+        std::size_t i = 0;
+        if (!pending.empty()) {
+            // The character the last buffer's end cut, with its other bytes.
+            const std::string joined = pending + std::string(bytes.substr(0, 4 - pending.size()));
+            const utf8::Decoded decoded = utf8::decode_multi_byte(joined, 0);
+            if (decoded.length <= pending.size()) found.valid_utf8 = false;
+            else i = decoded.length - pending.size();
+            pending.clear();
+        }
+        while (i < got && found.valid_utf8) {
+            i = first_non_ascii(bytes, i);
+            if (i == got) break;
+            found.multi_byte_utf8 = true;
+            const utf8::Decoded decoded = utf8::decode_multi_byte(bytes, i);
+            if (decoded.length != 0) {
+                i += decoded.length;
+            } else if (cut_at_end(bytes.substr(i))) {
+                pending = bytes.substr(i);
+                break;
+            } else {
+                found.valid_utf8 = false;
             }
         }
     }
-    if (continuation != 0) found.valid_utf8 = false;
+    if (!pending.empty()) found.valid_utf8 = false;
     return found;
 }
 
@@ -128,9 +146,8 @@ void MasterDictionary::read_and_index(const std::string& path, Build& build)
 MasterDictionary MasterDictionary::check()
 {
     std::string path = resolve_name(dictionary_format::master_file_name);
-    if (!platform::exists(path)) throw Failure("no master dictionary " + path + " in the current folder");
-    platform::File file = platform::open_for_reading(path);
-    if (platform::kind(file) != platform::FileKind::regular) throw Failure("the master dictionary " + path + " is not a file");
+    platform::File file =
+        platform::open_regular_file(path, "master dictionary", "no master dictionary " + path + " in the current folder");
     const std::uint64_t size = platform::file_length(file);
     if (size == 0) throw Failure("the master dictionary " + path + " is empty");
     MasterDictionary master(path, platform::identity(file));

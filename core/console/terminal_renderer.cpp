@@ -1,5 +1,6 @@
 #include "core/console/terminal_renderer.hpp"
 
+#include "core/base/ascii.hpp"
 #include "core/base/big5.hpp"
 #include "core/base/utf8.hpp"
 
@@ -9,14 +10,6 @@
 namespace rune {
 
 namespace {
-
-std::string upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
 
 // Characters that terminals draw two columns wide.
 bool is_wide(char32_t code)
@@ -119,7 +112,7 @@ void append_utf8(char32_t code, std::string& out) { utf8::append(code, out); }
 
 Charset charset_for(std::string_view codeset)
 {
-    const std::string name = upper(codeset);
+    const std::string name = ascii::upper(codeset);
     if (name == "UTF-8" || name == "UTF8") return Charset::utf8;
     if (name.rfind("BIG5", 0) == 0) return Charset::big5;
     return Charset::ascii;

@@ -10,12 +10,12 @@
 
 namespace rune::platform {
 
-// An existing file, open for reading: "no such input file X" or "the
-// input X is not a file" when it is not there or is a folder or device
-// (what: "input", "dictionary").
-inline File open_regular_file(const std::string& path, std::string_view what)
+// An existing file, open for reading: "no such input file X" (or the
+// reason given for a missing one) or "the input X is not a file" when it
+// is not there or is a folder or device (what: "input", "dictionary").
+inline File open_regular_file(const std::string& path, std::string_view what, const std::string& missing = {})
 {
-    if (!exists(path)) throw Failure("no such " + std::string(what) + " file " + path);
+    if (!exists(path)) throw Failure(missing.empty() ? "no such " + std::string(what) + " file " + path : missing);
     File file = open_for_reading(path);
     if (kind(file) != FileKind::regular) throw Failure("the " + std::string(what) + " " + path + " is not a file");
     return file;

@@ -2,16 +2,15 @@
 
 #include "core/base/failure.hpp"
 #include "core/platform/name_resolution.hpp"
+#include "core/platform/whole_file.hpp"
 
 namespace rune {
 
 InputFile open_input(const std::string& typed_name)
 {
     const std::string path = resolve_name(typed_name);
-    if (!platform::exists(path)) throw Failure("no such input file " + path);
     InputFile input;
-    input.file = platform::open_for_reading(path);
-    if (platform::kind(input.file) != platform::FileKind::regular) throw Failure("the input " + path + " is not a file");
+    input.file = platform::open_regular_file(path, "input");
     input.stamp = platform::stamp(input.file);
     input.length = input.stamp.length;
     input.identity = platform::identity(input.file);

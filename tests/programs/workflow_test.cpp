@@ -71,10 +71,16 @@ TEST_F(Workflow, WarningsAboutTheMaster)
     // More than one read of ASCII before the first other byte, at an odd place.
     std::string ascii = "Glimmerand-X 字典檔\r\n"; // a master turned into UTF-8 whole, header and all
     while (ascii.size() < 100'000) ascii += "Word" + std::to_string(ascii.size()) + "\r\nx\r\n";
+    // A character cut by the end of the first read (64 KiB): two of its bytes there.
+    std::string straddling = "Glimmerand-X 字典檔\r\n";
+    while (straddling.size() < 65'000) straddling += "Pad\r\nxxxxxxxxxxxxxxxxxxxx\r\n";
+    straddling += std::string(65'534 - 8 - straddling.size(), 'y') + "\r\nOpen\r\n開啟\r\n";
     for (const Case& c :
          {Case {"clean_big5", header("X") + pairs({{"Open", big5("開啟")}}), ""},
           Case {"big5_after_ascii", ascii + "Open\r\n" + big5("開啟") + "\r\n", ""},
           Case {"utf8_after_ascii", ascii + "Open\r\n開啟\r\n", utf8_warning},
+          Case {"utf8_across_reads", straddling, utf8_warning},
+          Case {"big5_across_reads", straddling.substr(0, 65'534) + big5("開啟") + "\r\n", ""},
           Case {"utf16_mark", "\xFF\xFEH\0\r\0\n\0", "runemap: DICTION.TXT begins with a UTF-16 byte-order mark: save it "
                                                      "as Big5 text with CR LF line ends\n"},
           Case {"utf8", "Glimmerand-X 字典檔\r\nOpen\r\n開啟\r\n", utf8_warning},
