@@ -93,23 +93,6 @@ std::vector<std::uint64_t> part_starts(const platform::File& file, std::uint64_t
     return starts;
 }
 
-// One part of a master, read into its own place in the records.
-struct Part {
-    std::uint64_t begin = 0, end = 0; // of the file
-    std::uint64_t bytes = 0;          // about
-    std::size_t start = 0, limit = 0; // of its place in the records
-    std::size_t used = 0;             // where its records end
-    std::size_t records = 0, keys = 0;
-    std::uint32_t last = 0;
-    bool ended_at_mark = false;
-    bool failed = false;
-    // Its keys for each part of the table, while they take little room.
-    // Each key is its record and the bits of its hash the table needs (see
-    // MasterIndex::routed_key).
-    std::array<std::vector<std::uint64_t>, 8> routed; // 8: MasterIndex::table_parts
-    bool routing = true;
-};
-
 // A line ended by CR LF takes the bytes of its record: read two bytes on
 // from the part's place, each line stays where it lands, and the CR LF
 // before it (or the two bytes left free for the first) becomes its header,
@@ -118,7 +101,7 @@ struct Part {
 // the last part may end with a line without an end, and reads one byte
 // more to see that the file ends where its size said. False for any other
 // part, which is then read line by line.
-template <class TakeRecord>
+template <class Part, class TakeRecord>
 bool read_in_place(const platform::File& file, char* text, Part& part, bool last_part, const TakeRecord& take_record)
 {
     const auto bytes = static_cast<std::size_t>(part.bytes);
@@ -181,6 +164,23 @@ template <class Work> void run_on_threads(std::size_t count, std::size_t threads
 
 } // namespace
 
+// One part of a master, read into its own place in the records.
+struct MasterIndex::Part {
+    std::uint64_t begin = 0, end = 0; // of the file
+    std::uint64_t bytes = 0;          // about
+    std::size_t start = 0, limit = 0; // of its place in the records
+    std::size_t used = 0;             // where its records end
+    std::size_t records = 0, keys = 0;
+    std::uint32_t last = 0;
+    bool ended_at_mark = false;
+    bool failed = false;
+    // Its keys for each part of the table, while they take little room.
+    // Each key is its record and the bits of its hash the table needs (see
+    // MasterIndex::routed_key).
+    std::array<std::vector<std::uint64_t>, table_parts> routed;
+    bool routing = true;
+};
+
 bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, const std::atomic<bool>* cancelled,
                                 unsigned parts_wanted, std::uint64_t smallest_part)
 {
@@ -188,18 +188,30 @@ bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, 
     // Twice as many parts as threads, so a thread held up does not hold up the rest.
     const std::vector<std::uint64_t> starts = part_starts(file, size, 2 * parts_wanted, smallest_part);
     if (starts.size() < 2) return false;
-    // A line ended by CR LF takes as many bytes as a record; one ended by a
-    // lone CR takes one more. Each part's records go to a place an eighth
-    // larger than its bytes, with room for a jump after it; a part that
-    // does not fit (many lone CRs) sends the whole file to be read in one
-    // piece. The last part reads on to the file's end.
+    std::vector<Part> parts = lay_out_parts(starts, size);
+    run_on_threads(parts.size(), parts_wanted, [&](std::size_t i) {
+        try {
+            read_part(file, parts[i], i == 0, i + 1 == parts.size(), cancelled);
+        } catch (...) {
+            parts[i].failed = true;
+        }
+    });
+    return join_parts(parts);
+}
+
+// A line ended by CR LF takes as many bytes as a record; one ended by a
+// lone CR takes one more. Each part's records go to a place an eighth
+// larger than its bytes, with room for a jump after it; a part that does
+// not fit (many lone CRs) sends the whole file to be read in one piece.
+// The last part reads on to the file's end.
+std::vector<MasterIndex::Part> MasterIndex::lay_out_parts(const std::vector<std::uint64_t>& starts, std::uint64_t size)
+{
     const std::size_t count = starts.size();
     auto place = [&](std::uint64_t offset, std::size_t i) {
         return static_cast<std::size_t>(offset + offset / 8 + (jump_size + 8) * i);
     };
     reserve(place(size, count) + 64);
     std::vector<Part> parts(count);
-    static_assert(std::tuple_size_v<decltype(Part::routed)> == table_parts);
     for (std::size_t i = 0; i < count; ++i) {
         parts[i].begin = starts[i];
         parts[i].end = i + 1 < count ? starts[i + 1] : UINT64_MAX;
@@ -207,49 +219,58 @@ bool MasterIndex::read_in_parts(const platform::File& file, std::uint64_t size, 
         parts[i].limit = i + 1 < count ? place(starts[i + 1], i) : capacity_;
         parts[i].bytes = (i + 1 < count ? starts[i + 1] : size) - starts[i];
     }
-    run_on_threads(count, parts_wanted, [&](std::size_t i) {
-        Part& part = parts[i];
-        // The record of a line that lies at at + 2: its header, and the key
-        // it may be.
-        auto take_record = [&](std::size_t at, std::string_view line) {
-            const bool key = is_key(line);
-            const std::size_t header = line.size() | (key ? key_flag : 0);
-            text_[at] = static_cast<char>(header & 0xFF);
-            text_[at + 1] = static_cast<char>(header >> 8);
-            part.last = static_cast<std::uint32_t>(at);
-            if (key && (i > 0 || part.records > 0)) { // the header is no key
-                ++part.keys;
-                if (part.routing && part.keys > part.bytes / 16) { // over half its bytes in lists
-                    part.routing = false;
-                    for (auto& list : part.routed) std::vector<std::uint64_t>().swap(list);
-                }
-                if (part.routing) {
-                    const std::size_t hash = hash_of(line);
-                    part.routed[part_of(hash, table_parts)].push_back(routed_key(part.last, hash));
-                }
-            }
-            if (++part.records % 65536 == 0) stop_if_cancelled(cancelled);
-        };
-        try {
-            if (read_in_place(file, text_.get(), part, i + 1 == count, take_record)) return;
-            part.records = part.keys = 0;
-            part.routing = true;
-            for (auto& list : part.routed) list.clear();
-            DictionaryReader reader(file, part.begin, part.end);
-            std::size_t at = part.start;
-            while (!reader.at_end()) {
-                const std::string_view line = reader.next_line();
-                if (at + 2 + line.size() > part.limit) throw Failure("no room for the part");
-                std::memcpy(text_.get() + at + 2, line.data(), line.size());
-                take_record(at, line);
-                at += 2 + line.size();
-            }
-            part.used = at;
-            part.ended_at_mark = reader.ended_at_mark();
-        } catch (...) {
-            part.failed = true;
+    return parts;
+}
+
+// Reads a part in place where it can, else line by line.
+void MasterIndex::read_part(const platform::File& file, Part& part, bool first, bool last, const std::atomic<bool>* cancelled)
+{
+    const auto take_record = [&](std::size_t at, std::string_view line) { take_part_record(part, first, at, line, cancelled); };
+    if (read_in_place(file, text_.get(), part, last, take_record)) return;
+    part.records = part.keys = 0;
+    part.routing = true;
+    for (auto& list : part.routed) list.clear();
+    DictionaryReader reader(file, part.begin, part.end);
+    std::size_t at = part.start;
+    while (!reader.at_end()) {
+        const std::string_view line = reader.next_line();
+        if (at + 2 + line.size() > part.limit) throw Failure("no room for the part");
+        std::memcpy(text_.get() + at + 2, line.data(), line.size());
+        take_record(at, line);
+        at += 2 + line.size();
+    }
+    part.used = at;
+    part.ended_at_mark = reader.ended_at_mark();
+}
+
+// The record of a line that lies at at + 2: its header, and the key it may
+// be, listed for its part of the table while the lists take little room.
+void MasterIndex::take_part_record(Part& part, bool first, std::size_t at, std::string_view line,
+                                   const std::atomic<bool>* cancelled)
+{
+    const bool key = is_key(line);
+    const std::size_t header = line.size() | (key ? key_flag : 0);
+    text_[at] = static_cast<char>(header & 0xFF);
+    text_[at + 1] = static_cast<char>(header >> 8);
+    part.last = static_cast<std::uint32_t>(at);
+    if (key && (!first || part.records > 0)) { // the header is no key
+        ++part.keys;
+        if (part.routing && part.keys > part.bytes / 16) { // over half its bytes in lists
+            part.routing = false;
+            for (auto& list : part.routed) std::vector<std::uint64_t>().swap(list);
         }
-    });
+        if (part.routing) {
+            const std::size_t hash = hash_of(line);
+            part.routed[part_of(hash, table_parts)].push_back(routed_key(part.last, hash));
+        }
+    }
+    if (++part.records % 65536 == 0) stop_if_cancelled(cancelled);
+}
+
+// The parts read, joined by jumps into one file of records; false when one
+// failed (the file is then read whole).
+bool MasterIndex::join_parts(std::vector<Part>& parts)
+{
     records_ = 0;
     keys_ = 0;
     routed_.clear();
@@ -348,74 +369,105 @@ void MasterIndex::build_table(const std::atomic<bool>* cancelled, unsigned threa
     throw Failure("the master dictionary has more keys than its index can hold");
 }
 
-bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::atomic<bool>* cancelled)
-{
-    // The table does not fit in the cache: the slots of the keys a few
-    // records ahead are fetched while this one is taken.
-    constexpr std::size_t ahead = 16;
+// Takes keys into the table: the slots of the keys a few records ahead
+// are fetched while one is taken, since the table does not fit in the cache.
+class MasterIndex::Filler {
+public:
+    Filler(MasterIndex& index, const std::atomic<bool>* cancelled) : index_(index), cancelled_(cancelled) {}
+
+    // False when the key's part of the table could fill up: counted as if
+    // every key were new, and a part keeps one slot free, so every search ends.
+    bool offer(std::uint32_t at, std::size_t hash)
+    {
+        if (++keys_in_[part_of(hash, index_.parts_)] > index_.part_mask_) return false;
+        __builtin_prefetch(&index_.table_[index_.home(hash)], 1);
+        __builtin_prefetch(&index_.tags_[index_.home(hash)], 1);
+        if (queued_ - taken_ == ahead) take_next();
+        pending_[queued_++ % ahead] = {at, hash};
+        return true;
+    }
+    // A large master must not hold up a stop.
+    void check_stop()
+    {
+        if (++seen_ % 65536 != 0) return;
+        stop_if_interrupted();
+        stop_if_cancelled(cancelled_);
+    }
+    // The keys still queued taken, and the keys of each part counted.
+    void finish(std::size_t first, std::size_t step)
+    {
+        while (taken_ < queued_) take_next();
+        for (std::size_t part = first; part < index_.parts_; part += step) index_.part_keys_[part] = keys_in_[part];
+    }
+
+    static constexpr std::size_t ahead = 16;
+
+private:
+    void take_next()
+    {
+        const Pending& next = pending_[taken_++ % ahead];
+        index_.take(next.at, next.hash);
+    }
+
     struct Pending {
         std::uint32_t at;
         std::size_t hash;
     };
-    std::array<Pending, ahead> pending {};
-    std::size_t queued = 0, taken = 0, seen = 0;
-    std::array<std::size_t, table_parts> keys_in {}; // counted here, not in part_keys_ that other threads share a line of
-    const std::size_t most = part_mask_; // a part keeps one slot free, so every search ends
+    MasterIndex& index_;
+    const std::atomic<bool>* cancelled_;
+    std::array<Pending, ahead> pending_ {};
+    std::size_t queued_ = 0, taken_ = 0, seen_ = 0;
+    std::array<std::size_t, table_parts> keys_in_ {}; // here, not in part_keys_ that other threads share a line of
+};
+
+bool MasterIndex::fill_parts(std::size_t first, std::size_t step, const std::atomic<bool>* cancelled)
+{
     for (std::size_t part = first; part < parts_; part += step) {
         std::fill_n(table_.get() + part * (part_mask_ + 1), part_mask_ + 1, none);
         std::fill_n(tags_.get() + part * (part_mask_ + 1), part_mask_ + 1, std::uint8_t {0});
     }
-    auto take_next = [&] {
-        const Pending& next = pending[taken++ % ahead];
-        take(next.at, next.hash);
-    };
-    auto offer = [&](std::uint32_t at, std::size_t hash) {
-        // Counted as if every key were new: a part that could fill up is given up.
-        if (++keys_in[part_of(hash, parts_)] > most) return false;
-        __builtin_prefetch(&table_[home(hash)], 1);
-        __builtin_prefetch(&tags_[home(hash)], 1);
-        if (queued - taken == ahead) take_next();
-        pending[queued++ % ahead] = {at, hash};
-        return true;
-    };
-    auto check_stop = [&] {
-        if (++seen % 65536 == 0) { // a large master must not hold up a stop
-            stop_if_interrupted();
-            stop_if_cancelled(cancelled);
-        }
-    };
-    if (parts_ == table_parts && !routed_.empty()) {
-        // The keys of each part, in the order of the file (keys of other
-        // parts do not matter to them). Their hashes come with them while
-        // a part's slots are few enough; otherwise they are made again from
-        // the lines.
-        const bool hashes_kept = part_mask_ <= kept_hash_mask;
-        for (std::size_t part = first; part < parts_; part += step)
-            for (const auto& lists : routed_) {
-                const std::vector<std::uint64_t>& list = lists[part];
-                for (std::size_t k = 0; k < list.size(); ++k) {
-                    const auto at = static_cast<std::uint32_t>(list[k]);
-                    check_stop();
-                    if (hashes_kept) {
-                        if (!offer(at, hash_of_routed(list[k], part))) return false;
-                        continue;
-                    }
-                    if (k + ahead < list.size()) __builtin_prefetch(text_.get() + static_cast<std::uint32_t>(list[k + ahead]));
-                    if (!offer(at, hash_of(record(at)))) return false;
+    Filler filler(*this, cancelled);
+    const bool listed = parts_ == table_parts && !routed_.empty();
+    if (!(listed ? fill_from_lists(filler, first, step) : fill_from_records(filler, first, step))) return false;
+    filler.finish(first, step);
+    return true;
+}
+
+// The keys of each part, in the order of the file (keys of other parts do
+// not matter to them). Their hashes come with them while a part's slots
+// are few enough; otherwise they are made again from the lines.
+bool MasterIndex::fill_from_lists(Filler& filler, std::size_t first, std::size_t step)
+{
+    const bool hashes_kept = part_mask_ <= kept_hash_mask;
+    for (std::size_t part = first; part < parts_; part += step)
+        for (const auto& lists : routed_) {
+            const std::vector<std::uint64_t>& list = lists[part];
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const auto at = static_cast<std::uint32_t>(list[k]);
+                filler.check_stop();
+                if (hashes_kept) {
+                    if (!filler.offer(at, hash_of_routed(list[k], part))) return false;
+                    continue;
                 }
+                if (k + Filler::ahead < list.size())
+                    __builtin_prefetch(text_.get() + static_cast<std::uint32_t>(list[k + Filler::ahead]));
+                if (!filler.offer(at, hash_of(record(at)))) return false;
             }
-    } else {
-        const auto end = static_cast<std::uint32_t>(size_);
-        for (std::uint32_t at = first_; at < end; at = after(at)) {
-            if (!is_key_record(at)) continue;
-            check_stop();
-            const std::size_t hash = hash_of(record(at));
-            if (part_of(hash, parts_) % step != first) continue;
-            if (!offer(at, hash)) return false;
         }
+    return true;
+}
+
+// Every record, for the keys of this thread's share of the parts.
+bool MasterIndex::fill_from_records(Filler& filler, std::size_t first, std::size_t step)
+{
+    const auto end = static_cast<std::uint32_t>(size_);
+    for (std::uint32_t at = first_; at < end; at = after(at)) {
+        if (!is_key_record(at)) continue;
+        filler.check_stop();
+        const std::size_t hash = hash_of(record(at));
+        if (part_of(hash, parts_) % step != first) continue;
+        if (!filler.offer(at, hash)) return false;
     }
-    while (taken < queued) take_next();
-    for (std::size_t part = first; part < parts_; part += step) part_keys_[part] = keys_in[part];
     return true;
 }
 

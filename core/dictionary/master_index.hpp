@@ -66,18 +66,35 @@ public:
     static constexpr std::uint32_t none = UINT32_MAX;
 
 private:
-    // The lines are kept one after the other as records: two bytes of
-    // length (low byte first; the top bit marks a key, a line that can
-    // match a word), then the line's bytes. A record is named by where it
-    // starts, so the line after it starts where it ends, or where the jump
-    // found there says (a length of 32 767, which no line has, then four
-    // bytes of where to go on): parts of a file read at once are written
-    // each to a place of its own. The table holds, for every key, the
-    // record of the last match taken: a 32-bit slot each, and a byte of the
-    // key's hash that spares most comparisons with other keys' lines (which
-    // are rarely in the cache): about 7 bytes a key in all. It is cut into
-    // parts by the hash, each its own small table, so that threads can fill
-    // the parts at once.
+    // How the index is laid out.
+    //
+    // Records. The lines are kept one after the other, each as two bytes
+    // of length (low byte first; the top bit marks a key, a line that can
+    // match a word) and then its bytes. A record is named by where it
+    // starts, so the line after it starts where it ends.
+    //
+    // Jumps. Or where the jump found there says: a length of 32 767, which
+    // no line has, then four bytes of where to go on. Parts of a file read
+    // at once are written each to a place of its own and joined so.
+    //
+    // Table and tags. For every key, the record of the last match taken: a
+    // 32-bit slot each, and a byte of the key's hash (its tag) that spares
+    // most comparisons with other keys' lines, which are rarely in the
+    // cache: about 7 bytes a key in all, open addressing from home(hash).
+    //
+    // Parts of the table. The table is cut by the hash (part_of) into
+    // table_parts small tables, each searched within itself (next_slot),
+    // so that threads can fill the parts at once; one part when the keys
+    // of a part would fill it.
+    //
+    // Reading in parts. A large file is read by several threads, each a
+    // part starting after a CR LF, into its own place (Part); each lists
+    // its keys by part of the table (routed_), so the thread filling a
+    // part of the table goes through its own keys only.
+    //
+    // The last line. A key whose last match is the very last line has no
+    // translation yet: it waits (waiting_slot_) and changes nothing until
+    // a line is added after it.
     static constexpr std::size_t key_flag = 0x8000; // in the length: the line is a key
     static constexpr std::size_t jump = 0x7FFF;
     static constexpr std::size_t jump_size = 6;
@@ -97,8 +114,8 @@ private:
         std::memcpy(&target, text_.get() + next + 2, sizeof target);
         return target;
     }
-    // Where a key's search starts, and the slot after a slot, in its part.
-    // The part of the table a hash belongs to, of `parts` (a power of two).
+    // The part of the table a hash belongs to, of `parts` (a power of two);
+    // where a key's search starts, and the slot after a slot, in its part.
     static std::size_t part_of(std::size_t hash, std::size_t parts) { return (hash >> 40) & (parts - 1); }
     std::size_t home(std::size_t hash) const { return part_of(hash, parts_) * (part_mask_ + 1) + (hash & part_mask_); }
     std::size_t next_slot(std::size_t slot) const { return (slot & ~part_mask_) | ((slot + 1) & part_mask_); }
@@ -106,6 +123,11 @@ private:
     void read_all(DictionaryReader& reader, std::uint64_t expected_size, const std::atomic<bool>* cancelled);
     bool read_in_parts(const platform::File& file, std::uint64_t size, const std::atomic<bool>* cancelled,
                        unsigned parts, std::uint64_t smallest_part);
+    struct Part; // of a file read by several threads at once
+    std::vector<Part> lay_out_parts(const std::vector<std::uint64_t>& starts, std::uint64_t size);
+    void read_part(const platform::File& file, Part& part, bool first, bool last, const std::atomic<bool>* cancelled);
+    void take_part_record(Part& part, bool first, std::size_t at, std::string_view line, const std::atomic<bool>* cancelled);
+    bool join_parts(std::vector<Part>& parts);
     void reserve(std::size_t capacity);
     std::uint32_t append_record(std::string_view line);
     std::size_t slot_of(std::string_view key, std::size_t hash) const;
@@ -114,6 +136,9 @@ private:
     // Takes the keys of the table's parts p with p % step == first; false
     // when one of those parts is full.
     bool fill_parts(std::size_t first, std::size_t step, const std::atomic<bool>* cancelled);
+    class Filler; // queues keys while their slots are fetched
+    bool fill_from_lists(Filler& filler, std::size_t first, std::size_t step);
+    bool fill_from_records(Filler& filler, std::size_t first, std::size_t step);
     // Takes the record at `at`, a key with its hash, into the table.
     void take(std::uint32_t at, std::size_t hash);
 
