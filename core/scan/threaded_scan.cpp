@@ -163,80 +163,14 @@ public:
     // scanning what lies between a chunk's end and the next restart point.
     void run(const NotedWordHandler& handler, const std::function<void()>& between_chunks)
     {
-        std::vector<unsigned char> buffer(piece_size);
-        std::unique_ptr<WordSink> current_sink;
-        std::unique_ptr<WordSink> previous_sink; // the one before current_sink
-        std::optional<StreamScanner> current;
-        const WordHandler unnoted = [&](std::string_view word) { handler(word, 0); };
-        // The exact scanner goes on over bytes of the window itself.
-        auto continue_over = [&](std::uint64_t from, std::uint64_t to) {
-            for (std::uint64_t offset = from; offset < to; offset += piece_size) {
-                const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, to - offset));
-                read_(offset, buffer.data(), size);
-                current->feed(buffer.data(), size);
-            }
-        };
-        auto take_over = [&](ChunkResult& result) {
-            const WordSink& sink = *result.sink;
-            if (take_noted_ && sink.made) {
-                take_noted_(sink);
-            } else {
-                constexpr std::size_t ahead = 16;
-                if (preview_)
-                    for (std::size_t i = 0; i < ahead && i < sink.size(); ++i) preview_(sink.word(i), sink.note(i));
-                for (std::size_t i = 0; i < sink.size(); ++i) {
-                    if (preview_ && i + ahead < sink.size()) preview_(sink.word(i + ahead), sink.note(i + ahead));
-                    handler(sink.word(i), sink.note(i));
-                }
-            }
-            previous_sink = std::move(current_sink);
-            current_sink = std::move(result.sink);
-            current_sink->direct = &handler;
-            current.emplace(std::move(*result.scanner));
-        };
+        HandingOn on {handler, [&handler](std::string_view word) { handler(word, 0); }};
+        on.buffer.resize(piece_size);
         for (std::size_t k = 0; k < chunks_; ++k) {
             ChunkResult& result = results_[k % results_.size()];
             wait_for(result, between_chunks);
             assert(result.ready && result.notes == Notes::done && (result.failed || result.sink));
-            const std::uint64_t chunk_begin = begin_ + k * chunk_;
-            const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
-            if (result.failed) {
-                // A read error or an overlong word: met again here, in order.
-                if (k == 0) current.emplace(lowest_, unnoted, begin_);
-                continue_over(chunk_begin, chunk_end);
-            } else if (k == 0) {
-                take_over(result);
-            } else if (result.restarts) {
-                if (result.sink->has_lead) current->feed(result.sink->lead.data(), result.sink->lead.size());
-                else continue_over(chunk_begin, result.restart + 1);
-                take_over(result);
-            } else {
-                continue_over(chunk_begin, chunk_end);
-            }
-            bool wake = false, wake_one = false;
-            {
-                std::lock_guard lock(mutex_);
-                assert(held_ >= result.held && consumed_ == k);
-                held_ -= result.held;
-                // Memory of other threads costs this thread a lock of its
-                // own to free: the workers use small sinks again and free
-                // the small ones left over. Large ones, which hold many
-                // words, are freed here at once.
-                for (std::unique_ptr<WordSink>* sink : {&previous_sink, &result.sink}) {
-                    if (!*sink || (*sink)->capacity() > most_spare_bytes) continue;
-                    if (spare_sinks_.size() < always_ahead_) spare_sinks_.push_back(std::move(*sink));
-                    else retired_.push_back(std::move(*sink));
-                }
-                result = ChunkResult();
-                consumed_ = k + 1;
-                // Waking a worker costs a system call: the waiting ones are
-                // woken together once there is room for several chunks, and
-                // one of them once there are many sinks to free.
-                wake = idle_workers_ > 0 && next_ < chunks_ && has_room(always_ahead_ / 2);
-                wake_one = idle_workers_ > 0 && retired_.size() >= most_retired;
-            }
-            if (wake) room_.notify_all();
-            else if (wake_one) room_.notify_one();
+            hand_on_chunk(on, k, result);
+            release(k, result, on.previous_sink);
             between_chunks();
         }
         {
@@ -247,6 +181,96 @@ public:
     }
 
 private:
+    // What the calling thread holds while it hands on: the exact scanner,
+    // which goes on over the bytes between the workers' words, with the sink
+    // it feeds and the one before it.
+    struct HandingOn {
+        const NotedWordHandler& handler;
+        WordHandler unnoted;
+        std::vector<unsigned char> buffer {};
+        std::unique_ptr<WordSink> current_sink {};
+        std::unique_ptr<WordSink> previous_sink {};
+        std::optional<StreamScanner> current {};
+    };
+
+    void hand_on_chunk(HandingOn& on, std::size_t k, ChunkResult& result)
+    {
+        const std::uint64_t chunk_begin = begin_ + k * chunk_;
+        const std::uint64_t chunk_end = std::min<std::uint64_t>(chunk_begin + chunk_, end_);
+        if (result.failed) {
+            // A read error or an overlong word: met again here, in order.
+            if (k == 0) on.current.emplace(lowest_, on.unnoted, begin_);
+            continue_over(on, chunk_begin, chunk_end);
+        } else if (k == 0) {
+            take_over(on, result);
+        } else if (result.restarts) {
+            if (result.sink->has_lead) on.current->feed(result.sink->lead.data(), result.sink->lead.size());
+            else continue_over(on, chunk_begin, result.restart + 1);
+            take_over(on, result);
+        } else {
+            continue_over(on, chunk_begin, chunk_end);
+        }
+    }
+
+    // The exact scanner goes on over bytes of the window itself.
+    void continue_over(HandingOn& on, std::uint64_t from, std::uint64_t to)
+    {
+        for (std::uint64_t offset = from; offset < to; offset += piece_size) {
+            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, to - offset));
+            read_(offset, on.buffer.data(), size);
+            on.current->feed(on.buffer.data(), size);
+        }
+    }
+
+    // The chunk's words handed on, and its scanner taken over from its end.
+    void take_over(HandingOn& on, ChunkResult& result)
+    {
+        const WordSink& sink = *result.sink;
+        if (take_noted_ && sink.made) {
+            take_noted_(sink);
+        } else {
+            constexpr std::size_t ahead = 16;
+            if (preview_)
+                for (std::size_t i = 0; i < ahead && i < sink.size(); ++i) preview_(sink.word(i), sink.note(i));
+            for (std::size_t i = 0; i < sink.size(); ++i) {
+                if (preview_ && i + ahead < sink.size()) preview_(sink.word(i + ahead), sink.note(i + ahead));
+                on.handler(sink.word(i), sink.note(i));
+            }
+        }
+        on.previous_sink = std::move(on.current_sink);
+        on.current_sink = std::move(result.sink);
+        on.current_sink->direct = &on.handler;
+        on.current.emplace(std::move(*result.scanner));
+    }
+
+    // Chunk k handed on: its slot free again, its memory no longer held.
+    void release(std::size_t k, ChunkResult& result, std::unique_ptr<WordSink>& previous_sink)
+    {
+        bool wake = false, wake_one = false;
+        {
+            std::lock_guard lock(mutex_);
+            assert(held_ >= result.held && consumed_ == k);
+            held_ -= result.held;
+            // Memory of other threads costs this thread a lock of its own to
+            // free: the workers use small sinks again and free the small ones
+            // left over. Large ones, which hold many words, are freed here at once.
+            for (std::unique_ptr<WordSink>* sink : {&previous_sink, &result.sink}) {
+                if (!*sink || (*sink)->capacity() > most_spare_bytes) continue;
+                if (spare_sinks_.size() < always_ahead_) spare_sinks_.push_back(std::move(*sink));
+                else retired_.push_back(std::move(*sink));
+            }
+            result = ChunkResult();
+            consumed_ = k + 1;
+            // Waking a worker costs a system call: the waiting ones are woken
+            // together once there is room for several chunks, and one of them
+            // once there are many sinks to free.
+            wake = idle_workers_ > 0 && next_ < chunks_ && has_room(always_ahead_ / 2);
+            wake_one = idle_workers_ > 0 && retired_.size() >= most_retired;
+        }
+        if (wake) room_.notify_all();
+        else if (wake_one) room_.notify_one();
+    }
+
     // Waits until the chunk is scanned and its notes are made. Notes that
     // cannot be made yet wait for ready(), and so does this thread, seeing to
     // the screen and a stop meanwhile: the handler, given words without
@@ -286,93 +310,116 @@ private:
         }
     }
 
+    // What a worker does next.
+    struct Task {
+        enum class Kind { stop, free, notes, scan } kind = Kind::stop;
+        std::size_t k = 0;
+        std::unique_ptr<WordSink> sink {};                  // for scan: a used one, when there is one
+        std::vector<std::unique_ptr<WordSink>> unused {};   // for free
+    };
+
     void work_on_chunks()
     {
         std::vector<unsigned char> buffer(piece_size + 2);
         for (;;) {
-            std::size_t k = 0;
-            bool scan = false;
-            std::unique_ptr<WordSink> sink; // a used one, when there is one
-            std::vector<std::unique_ptr<WordSink>> unused;
-            {
-                std::unique_lock lock(mutex_);
-                for (;;) {
-                    if (cancelled_) return;
-                    // Sinks to free do not pile up while the workers are busy.
-                    if (retired_.size() >= most_retired) {
-                        unused.swap(retired_);
-                        break;
-                    }
-                    // Notes first, once they can be made: the calling thread waits for them.
-                    if (waiting_notes_ > 0 && ready_to_note_()) {
-                        k = oldest_waiting();
-                        assert(results_[k % results_.size()].ready && results_[k % results_.size()].notes == Notes::waiting);
-                        results_[k % results_.size()].notes = Notes::making;
-                        --waiting_notes_;
-                        break;
-                    }
-                    if (next_ < chunks_ && has_room(1)) {
-                        k = next_++;
-                        assert(k < consumed_ + results_.size() && !results_[k % results_.size()].ready);
-                        scan = true;
-                        if (!spare_sinks_.empty()) {
-                            sink = std::move(spare_sinks_.back());
-                            spare_sinks_.pop_back();
-                        }
-                        break;
-                    }
-                    if (!retired_.empty()) {
-                        unused.swap(retired_);
-                        break;
-                    }
-                    // Until the calling thread is done, there may be sinks to free.
-                    if (next_ >= chunks_ && waiting_notes_ == 0 && handed_on_all_) return;
-                    ++idle_workers_;
-                    if (waiting_notes_ > 0) room_.wait_for(lock, std::chrono::milliseconds(1)); // ready() gives no signal
-                    else room_.wait(lock);
-                    --idle_workers_;
-                }
+            Task task = next_task();
+            switch (task.kind) {
+            case Task::Kind::stop: return;
+            case Task::Kind::free: break; // freed here, off the calling thread
+            case Task::Kind::notes: make_waiting_notes(results_[task.k % results_.size()]); break;
+            case Task::Kind::scan: scan_and_note(task.k, buffer, std::move(task.sink)); break;
             }
-            if (!unused.empty()) continue; // freed here, off the calling thread
-            ChunkResult& result = results_[k % results_.size()];
-            if (!scan) {
-                try {
-                    make_notes(*result.sink);
-                } catch (...) {
-                    result.sink->forget_notes();
-                }
-                {
-                    std::lock_guard lock(mutex_);
-                    // What was made of the words is held too.
-                    const std::size_t held = result.sink->capacity();
-                    held_ = held_ - result.held + held;
-                    result.held = held;
-                    result.notes = Notes::done;
-                }
-                ready_.notify_one();
-                continue;
-            }
-            bool noted = false;
-            try {
-                scan_chunk(k, result, buffer, std::move(sink));
-                if (!note_ || !result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_()) {
-                    if (result.sink && (note_ || noted_)) make_notes(*result.sink);
-                    noted = true;
-                }
-            } catch (...) {
-                result.failed = true;
-                noted = true; // the calling thread scans the chunk again itself
-            }
-            {
-                std::lock_guard lock(mutex_);
-                result.held = result.sink ? result.sink->capacity() : 0;
-                held_ += result.held;
-                result.notes = noted ? Notes::done : Notes::waiting;
-                if (!noted) ++waiting_notes_;
-                result.ready = true;
-            }
-            ready_.notify_one(); // only the calling thread waits for results
         }
+    }
+
+    // Waits for work: sinks to free before they pile up, notes once they
+    // can be made (the calling thread waits for them), a chunk to scan
+    // while there is room ahead, or the end.
+    Task next_task()
+    {
+        Task task;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (cancelled_) return task;
+            if (retired_.size() >= most_retired) {
+                task.kind = Task::Kind::free;
+                task.unused.swap(retired_);
+                return task;
+            }
+            if (waiting_notes_ > 0 && ready_to_note_()) {
+                task = {Task::Kind::notes, oldest_waiting()};
+                ChunkResult& result = results_[task.k % results_.size()];
+                assert(result.ready && result.notes == Notes::waiting);
+                result.notes = Notes::making;
+                --waiting_notes_;
+                return task;
+            }
+            if (next_ < chunks_ && has_room(1)) {
+                task = {Task::Kind::scan, next_++};
+                assert(task.k < consumed_ + results_.size() && !results_[task.k % results_.size()].ready);
+                if (!spare_sinks_.empty()) {
+                    task.sink = std::move(spare_sinks_.back());
+                    spare_sinks_.pop_back();
+                }
+                return task;
+            }
+            if (!retired_.empty()) {
+                task.kind = Task::Kind::free;
+                task.unused.swap(retired_);
+                return task;
+            }
+            // Until the calling thread is done, there may be sinks to free.
+            if (next_ >= chunks_ && waiting_notes_ == 0 && handed_on_all_) return task;
+            ++idle_workers_;
+            if (waiting_notes_ > 0) room_.wait_for(lock, std::chrono::milliseconds(1)); // ready() gives no signal
+            else room_.wait(lock);
+            --idle_workers_;
+        }
+    }
+
+    // The notes of a scanned chunk that waited for ready().
+    void make_waiting_notes(ChunkResult& result)
+    {
+        try {
+            make_notes(*result.sink);
+        } catch (...) {
+            result.sink->forget_notes();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            // What was made of the words is held too.
+            const std::size_t held = result.sink->capacity();
+            held_ = held_ - result.held + held;
+            result.held = held;
+            result.notes = Notes::done;
+        }
+        ready_.notify_one();
+    }
+
+    // Scans chunk k and makes its notes where they can be made now.
+    void scan_and_note(std::size_t k, std::vector<unsigned char>& buffer, std::unique_ptr<WordSink> sink)
+    {
+        ChunkResult& result = results_[k % results_.size()];
+        bool noted = false;
+        try {
+            scan_chunk(k, result, buffer, std::move(sink));
+            if (!note_ || !result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_()) {
+                if (result.sink && (note_ || noted_)) make_notes(*result.sink);
+                noted = true;
+            }
+        } catch (...) {
+            result.failed = true;
+            noted = true; // the calling thread scans the chunk again itself
+        }
+        {
+            std::lock_guard lock(mutex_);
+            result.held = result.sink ? result.sink->capacity() : 0;
+            held_ += result.held;
+            result.notes = noted ? Notes::done : Notes::waiting;
+            if (!noted) ++waiting_notes_;
+            result.ready = true;
+        }
+        ready_.notify_one(); // only the calling thread waits for results
     }
 
     // Under the mutex: the first chunk whose notes wait (there is one). A
