@@ -54,6 +54,13 @@ std::uint64_t PeImage::sections_end() const
     return end;
 }
 
+namespace {
+
+// The section table after the headers.
+void read_sections(PeImage& image, std::string_view file, std::size_t section_count);
+
+} // namespace
+
 PeImage read_pe_image(std::string_view file)
 {
     if (file.size() < 64 || file.substr(0, 2) != "MZ") throw Failure("it is not an executable (no MZ header)");
@@ -90,6 +97,14 @@ PeImage read_pe_image(std::string_view file)
         image.directories.push_back({le::u32(optional, layout.directories + 8 * k, "a directory"),
                                      le::u32(optional, layout.directories + 8 * k + 4, "a directory")});
 
+    read_sections(image, file, section_count);
+    return image;
+}
+
+namespace {
+
+void read_sections(PeImage& image, std::string_view file, std::size_t section_count)
+{
     if (section_count == 0 || section_count > most_sections) throw Failure("it has " + std::to_string(section_count) + " sections");
     if (!le::fits(file.size(), image.section_table_at, section_count * section_entry_size))
         throw Failure("its section table is cut short");
@@ -107,8 +122,9 @@ PeImage read_pe_image(std::string_view file)
             throw Failure("its section " + section.name + " lies beyond the end of the file (the file is cut short?)");
         image.sections.push_back(section);
     }
-    return image;
 }
+
+} // namespace
 
 PeTail read_pe_tail(const PeImage& image, std::string_view file)
 {

@@ -121,78 +121,95 @@ ResourceDirectory read_resource_section(std::string_view section, std::uint32_t 
     return reader.read_directory(0, 0);
 }
 
-ResourceSection write_resource_tree(const ResourceDirectory& root, std::uint32_t rva)
-{
-    // Where each directory goes, breadth first as resource compilers lay
-    // them out; then each name and each data entry.
-    std::vector<const ResourceDirectory*> directories {&root};
-    std::vector<std::uint32_t> directory_at {0};
-    std::uint64_t size = 0;
-    for (std::size_t k = 0; k < directories.size(); ++k) {
-        directory_at[k] = static_cast<std::uint32_t>(size);
-        size += 16 + 8 * directories[k]->entries.size();
-        for (const ResourceEntry& entry : directories[k]->entries)
-            if (!entry.leaf) {
-                directories.push_back(&entry.directory);
-                directory_at.push_back(0);
-            }
-    }
+namespace {
+
+// Where each part of a tree goes in its section: the directories breadth
+// first, as resource compilers lay them out; then each name, each data
+// entry and each leaf's data.
+struct Layout {
+    std::vector<const ResourceDirectory*> directories;
+    std::vector<std::uint32_t> directory_at;
     std::vector<const ResourceEntry*> named, leaves;
-    for (const ResourceDirectory* directory : directories)
-        for (const ResourceEntry& entry : directory->entries) {
-            if (entry.id.named) named.push_back(&entry);
-            if (entry.leaf) leaves.push_back(&entry);
-        }
     std::vector<std::uint32_t> name_at, leaf_at, data_at;
-    for (const ResourceEntry* entry : named) {
-        name_at.push_back(static_cast<std::uint32_t>(size));
+    std::uint64_t directory_size = 0; // up to the data
+    std::uint64_t size = 0;
+};
+
+Layout lay_out(const ResourceDirectory& root)
+{
+    Layout layout;
+    layout.directories.push_back(&root);
+    std::uint64_t size = 0;
+    for (std::size_t k = 0; k < layout.directories.size(); ++k) {
+        layout.directory_at.push_back(static_cast<std::uint32_t>(size));
+        size += 16 + 8 * layout.directories[k]->entries.size();
+        for (const ResourceEntry& entry : layout.directories[k]->entries)
+            if (!entry.leaf) layout.directories.push_back(&entry.directory);
+    }
+    for (const ResourceDirectory* directory : layout.directories)
+        for (const ResourceEntry& entry : directory->entries) {
+            if (entry.id.named) layout.named.push_back(&entry);
+            if (entry.leaf) layout.leaves.push_back(&entry);
+        }
+    for (const ResourceEntry* entry : layout.named) {
+        layout.name_at.push_back(static_cast<std::uint32_t>(size));
         size += 2 + entry->id.name.size();
     }
     size = le::align_up(size, 4);
-    for (std::size_t k = 0; k < leaves.size(); ++k) {
-        leaf_at.push_back(static_cast<std::uint32_t>(size));
-        size += 16;
-    }
-    const std::uint64_t directory_size = size;
-    for (const ResourceEntry* leaf : leaves) {
+    for (std::size_t k = 0; k < layout.leaves.size(); ++k, size += 16) layout.leaf_at.push_back(static_cast<std::uint32_t>(size));
+    layout.directory_size = size;
+    for (const ResourceEntry* leaf : layout.leaves) {
         size = le::align_up(size, 8);
-        data_at.push_back(static_cast<std::uint32_t>(size));
+        layout.data_at.push_back(static_cast<std::uint32_t>(size));
         size += leaf->data.bytes.size();
     }
-    if (size + rva > UINT32_MAX) throw Failure("the new resources would not fit in the image");
+    layout.size = size;
+    return layout;
+}
 
-    std::string out;
-    out.reserve(static_cast<std::size_t>(size));
+void write_directories(const Layout& layout, std::string& out)
+{
     std::size_t next_directory = 1, next_name = 0, next_leaf = 0;
-    for (const ResourceDirectory* directory : directories) {
+    for (const ResourceDirectory* directory : layout.directories) {
         le::append32(out, directory->characteristics);
         le::append32(out, directory->stamp);
         le::append16(out, directory->major_version);
         le::append16(out, directory->minor_version);
-        const auto named_count = std::count_if(directory->entries.begin(), directory->entries.end(), [](const ResourceEntry& e) { return e.id.named; });
-        le::append16(out, static_cast<std::uint32_t>(named_count));
-        le::append16(out, static_cast<std::uint32_t>(directory->entries.size() - static_cast<std::size_t>(named_count)));
+        const auto named = std::count_if(directory->entries.begin(), directory->entries.end(), [](const ResourceEntry& e) { return e.id.named; });
+        le::append16(out, static_cast<std::uint32_t>(named));
+        le::append16(out, static_cast<std::uint32_t>(directory->entries.size() - static_cast<std::size_t>(named)));
         for (const ResourceEntry& entry : directory->entries) {
-            le::append32(out, entry.id.named ? high_bit | name_at[next_name++] : entry.id.number);
-            le::append32(out, entry.leaf ? leaf_at[next_leaf++] : high_bit | directory_at[next_directory++]);
+            le::append32(out, entry.id.named ? high_bit | layout.name_at[next_name++] : entry.id.number);
+            le::append32(out, entry.leaf ? layout.leaf_at[next_leaf++] : high_bit | layout.directory_at[next_directory++]);
         }
     }
-    for (const ResourceEntry* entry : named) {
+}
+
+} // namespace
+
+ResourceSection write_resource_tree(const ResourceDirectory& root, std::uint32_t rva)
+{
+    const Layout layout = lay_out(root);
+    if (layout.size + rva > UINT32_MAX) throw Failure("the new resources would not fit in the image");
+    std::string out;
+    out.reserve(static_cast<std::size_t>(layout.size));
+    write_directories(layout, out);
+    for (const ResourceEntry* entry : layout.named) {
         le::append16(out, static_cast<std::uint32_t>(entry->id.name.size() / 2));
         out += entry->id.name;
     }
     out.resize(le::align_up(out.size(), 4), '\0');
-    for (std::size_t k = 0; k < leaves.size(); ++k) {
-        le::append32(out, rva + data_at[k]);
-        le::append32(out, static_cast<std::uint32_t>(leaves[k]->data.bytes.size()));
-        le::append32(out, leaves[k]->data.code_page);
-        le::append32(out, leaves[k]->data.reserved);
+    for (std::size_t k = 0; k < layout.leaves.size(); ++k) {
+        le::append32(out, rva + layout.data_at[k]);
+        le::append32(out, static_cast<std::uint32_t>(layout.leaves[k]->data.bytes.size()));
+        le::append32(out, layout.leaves[k]->data.code_page);
+        le::append32(out, layout.leaves[k]->data.reserved);
     }
-    for (std::size_t k = 0; k < leaves.size(); ++k) {
-        out.resize(data_at[k], '\0');
-        out += leaves[k]->data.bytes;
+    for (std::size_t k = 0; k < layout.leaves.size(); ++k) {
+        out.resize(layout.data_at[k], '\0');
+        out += layout.leaves[k]->data.bytes;
     }
-    return {std::move(out), static_cast<std::uint32_t>(directory_size)};
+    return {std::move(out), static_cast<std::uint32_t>(layout.directory_size)};
 }
 
 } // namespace rune

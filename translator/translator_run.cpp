@@ -14,40 +14,41 @@
 
 namespace rune {
 
-void run_translator(Console& console, Diagnostics& diagnostics, const CommandLine& line)
+namespace {
+
+// One rule for a pair's second line and one for counting it, wherever a
+// pair is made: the translation, or the word where there is none.
+constexpr int translated = 0, untranslated = 1;
+std::string_view second_line(std::string_view word, std::string_view translation)
 {
-    show_master_check(console);
-    MasterDictionary master = MasterDictionary::check();
-    for (const std::string& warning : master.warnings()) diagnostics.say(warning);
+    return translation.empty() ? word : translation;
+}
+int kind_of(std::string_view translation) { return translation.empty() ? untranslated : translated; }
 
-    show_reading(console, line.input.shown);
-    InputFile input = open_input(line.input.typed);
-    DictionaryWriter dictionary(resolve_name(line.dictionary.typed), dictionary_format::header(line.input.shown),
-                                {{input.identity, "the input file", input.file.name()},
-                                 {master.identity(), "the master dictionary", master.path()}});
+// A pair is written once its word is looked up: a lookup that fails or is
+// stopped leaves complete pairs only.
+std::string_view write_pair(MasterDictionary& master, DictionaryWriter& dictionary, std::string_view word, std::uint64_t note)
+{
+    const std::string_view translation = master.translation(word, note);
+    dictionary.write_pair(word, second_line(word, translation));
+    return translation;
+}
 
-    WordTally tally;
-    // One rule for the second line and one for the count, wherever a pair is made.
-    constexpr int translated = 0, untranslated = 1;
-    const auto second_line = [](std::string_view word, std::string_view translation) {
-        return translation.empty() ? word : translation;
-    };
-    const auto kind_of = [](std::string_view translation) { return translation.empty() ? untranslated : translated; };
-
-    // Words are looked up by the workers that find them, once the index is
-    // there; until then they go on scanning, holding what they found: more
-    // for a larger master, which takes longer to index.
+// Words are looked up by the workers that find them, once the index is
+// there; until then they go on scanning, holding what they found: more for
+// a larger master, which takes longer to index. The workers also count the
+// words they noted and make their pairs; the pair writer does so for the
+// others. A chunk of many words (nearly all text) gets its pairs from the
+// pair writer, which is busy with its progress lines anyway: held ahead,
+// its pairs would take up to three times the memory of its words.
+ScanThreads lookups_ahead(MasterDictionary& master, DictionaryWriter& dictionary, WordTally& tally)
+{
     ScanThreads ahead;
     ahead.note = [&](std::string_view word) { return master.note(word); };
     ahead.ready = [&] { return master.ready_for_notes(); };
     ahead.fetch_for_note = [&](std::string_view word, bool slot_only) { master.fetch_for_note(word, slot_only); };
     ahead.ahead_bytes = (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size(), 1u << 30));
     ahead.preview = [&](std::string_view word, std::uint64_t note) { master.prefetch(word, note); };
-    // The workers also count the words they noted and make their pairs;
-    // the pair writer does so for the others. A chunk of many words (nearly
-    // all text) gets its pairs from the pair writer, which is busy with its
-    // progress lines anyway: held ahead, its pairs would take up to three
-    // times the memory of its words.
     constexpr std::size_t most_words_paired_ahead = 1024;
     ahead.noted = [&](FoundWords& words) {
         WordTally::Batch batch;
@@ -62,28 +63,40 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
         }
         tally.add(batch);
     };
-    // A pair is written once its word is looked up: a lookup that fails or
-    // is stopped leaves complete pairs only.
-    auto write_pair = [&](std::string_view word, std::uint64_t note) {
-        const std::string_view translation = master.translation(word, note);
-        dictionary.write_pair(word, second_line(word, translation));
-        return translation;
-    };
     // The workers counted these words.
     ahead.take_noted = [&](const FoundWords& words) {
         if (words.output_ends.size() == words.size()) {
             dictionary.write_pairs(words.output, words.output_ends);
             return;
         }
-        for (std::size_t i = 0; i < words.size(); ++i) write_pair(words.word(i), words.note(i));
+        for (std::size_t i = 0; i < words.size(); ++i) write_pair(master, dictionary, words.word(i), words.note(i));
     };
+    return ahead;
+}
+
+} // namespace
+
+void run_translator(Console& console, Diagnostics& diagnostics, const CommandLine& line)
+{
+    show_master_check(console);
+    MasterDictionary master = MasterDictionary::check();
+    for (const std::string& warning : master.warnings()) diagnostics.say(warning);
+
+    show_reading(console, line.input.shown);
+    InputFile input = open_input(line.input.typed);
+    DictionaryWriter dictionary(resolve_name(line.dictionary.typed), dictionary_format::header(line.input.shown),
+                                {{input.identity, "the input file", input.file.name()},
+                                 {master.identity(), "the master dictionary", master.path()}});
+
+    WordTally tally;
+    const ScanThreads ahead = lookups_ahead(master, dictionary, tally);
     WordScan scan(console, translator_scan, input, ahead);
     // The old dictionary is emptied while the workers start scanning.
     if (const auto kept = dictionary.start()) diagnostics.say(*kept);
     show_search_start(console, messages::translator);
     // A noted word was counted by the worker that noted it.
     const std::uint64_t pairs = scan.drain([&](std::string_view word, std::uint64_t note) {
-        const std::string_view translation = write_pair(word, note);
+        const std::string_view translation = write_pair(master, dictionary, word, note);
         if (note == 0) tally.add(word, kind_of(translation));
     });
     dictionary.close();
