@@ -87,9 +87,12 @@ std::string po_escaped(std::string_view text)
     return out;
 }
 
-PoFile export_po(const MergeInput& input, std::string_view reference_name, std::string_view created)
+namespace {
+
+// One entry per word compared without case, in the order of first
+// occurrence; phrases only counted.
+std::vector<Entry> gather_entries(const MergeInput& input, std::size_t& phrase_count)
 {
-    PoFile po;
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> by_key;
     std::unordered_map<std::string, bool> phrases;
@@ -110,9 +113,12 @@ PoFile export_po(const MergeInput& input, std::string_view reference_name, std::
         if (same != entry.translations.end()) entry.translations.erase(same); // the last one counts
         entry.translations.push_back({pair.translation, pair.line + 1});
     }
-    po.counts.phrases = phrases.size();
+    phrase_count = phrases.size();
+    return entries;
+}
 
-    std::string& out = po.text;
+void add_header(std::string& out, const MergeInput& input, std::string_view reference_name, std::string_view created)
+{
     out += "# Translations of " + project_of(input.header) + ", from " + std::string(reference_name) + ".\n";
     out += "msgid \"\"\nmsgstr \"\"\n";
     for (const std::string& field : {"Project-Id-Version: " + project_of(input.header), std::string("Report-Msgid-Bugs-To: "),
@@ -122,34 +128,48 @@ PoFile export_po(const MergeInput& input, std::string_view reference_name, std::
                                      std::string("Content-Type: text/plain; charset=UTF-8"),
                                      std::string("Content-Transfer-Encoding: 8bit")})
         out.append("\"").append(po_escaped(field)).append("\\n\"\n");
-    for (const Entry& entry : entries) {
+}
+
+void add_entry(std::string& out, const Entry& entry, std::string_view reference_name)
+{
+    out += "\n";
+    if (!entry.spellings.empty()) {
+        out += "# Also spelled:";
+        for (const std::string& spelling : entry.spellings) out += " " + spelling;
         out += "\n";
-        if (!entry.spellings.empty()) {
-            out += "# Also spelled:";
-            for (const std::string& spelling : entry.spellings) out += " " + spelling;
-            out += "\n";
-        }
-        const bool fuzzy = entry.translations.size() > 1;
-        if (fuzzy) {
-            out += "# Other translations in the file:";
-            for (std::size_t t = 0; t + 1 < entry.translations.size(); ++t)
-                out += (t == 0 ? " " : "; ") + as_utf8(entry.translations[t].first) + " (line " +
-                       std::to_string(entry.translations[t].second) + ")";
-            out += "\n";
-        }
-        out += "#. " + std::to_string(entry.occurrences) + (entry.occurrences == 1 ? " occurrence\n" : " occurrences\n");
-        out += "#: " + std::string(reference_name) + ":" + std::to_string(entry.line) + "\n";
-        if (fuzzy || is_c_format(entry.msgid)) {
-            out += "#,";
-            if (fuzzy) out += " fuzzy";
-            if (is_c_format(entry.msgid)) out += fuzzy ? ", c-format" : " c-format";
-            out += "\n";
-        }
-        add_string(out, "msgid", entry.msgid);
-        add_string(out, "msgstr", entry.translations.empty() ? std::string() : as_utf8(entry.translations.back().first));
+    }
+    const bool fuzzy = entry.translations.size() > 1;
+    if (fuzzy) {
+        out += "# Other translations in the file:";
+        for (std::size_t t = 0; t + 1 < entry.translations.size(); ++t)
+            out += (t == 0 ? " " : "; ") + as_utf8(entry.translations[t].first) + " (line " +
+                   std::to_string(entry.translations[t].second) + ")";
+        out += "\n";
+    }
+    out += "#. " + std::to_string(entry.occurrences) + (entry.occurrences == 1 ? " occurrence\n" : " occurrences\n");
+    out += "#: " + std::string(reference_name) + ":" + std::to_string(entry.line) + "\n";
+    if (fuzzy || is_c_format(entry.msgid)) {
+        out += "#,";
+        if (fuzzy) out += " fuzzy";
+        if (is_c_format(entry.msgid)) out += fuzzy ? ", c-format" : " c-format";
+        out += "\n";
+    }
+    add_string(out, "msgid", entry.msgid);
+    add_string(out, "msgstr", entry.translations.empty() ? std::string() : as_utf8(entry.translations.back().first));
+}
+
+} // namespace
+
+PoFile export_po(const MergeInput& input, std::string_view reference_name, std::string_view created)
+{
+    PoFile po;
+    const std::vector<Entry> entries = gather_entries(input, po.counts.phrases);
+    add_header(po.text, input, reference_name, created);
+    for (const Entry& entry : entries) {
+        add_entry(po.text, entry, reference_name);
         ++po.counts.entries;
         if (entry.translations.empty()) ++po.counts.empty;
-        else if (fuzzy) ++po.counts.fuzzy;
+        else if (entry.translations.size() > 1) ++po.counts.fuzzy;
         else ++po.counts.translated;
     }
     return po;

@@ -100,97 +100,130 @@ bool looks_like_po(std::string_view start)
     return start.empty() || start.starts_with("#") || start.starts_with("msgid") || start.starts_with("msgctxt");
 }
 
+namespace {
+
+// A PO file read line by line, entry by entry.
+class PoReader {
+public:
+    explicit PoReader(const std::string& name) : name_(name) {}
+
+    void take(std::string_view line, std::size_t number);
+    MergeInput finish();
+
+private:
+    void flush();
+    // The entry's pair, its translation checked and converted.
+    void take_pair();
+
+    const std::string& name_;
+    MergeInput input_;
+    std::string header_text_;
+    std::vector<std::pair<std::size_t, char32_t>> missing_;
+    Entry entry_;
+    bool pending_fuzzy_ = false;
+    std::string* continued_ = nullptr; // the string a line of quotes goes on
+};
+
+void PoReader::take(std::string_view line, std::size_t number)
+{
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty()) {
+        if (entry_.has_msgstr) flush();
+        return;
+    }
+    if (line.starts_with("#~")) { // an obsolete entry: nothing of it counts, nor the comments before it
+        pending_fuzzy_ = false;
+        return;
+    }
+    if (line.starts_with("#,")) {
+        if (entry_.has_msgstr) flush();
+        pending_fuzzy_ = pending_fuzzy_ || line.find("fuzzy") != std::string_view::npos;
+        return;
+    }
+    if (line.starts_with("#")) {
+        if (entry_.has_msgstr) flush();
+        return;
+    }
+    if (line.starts_with("msgctxt")) refuse(name_, number, "has a msgctxt (a context), which these tools do not use");
+    if (line.starts_with("msgid_plural") || line.starts_with("msgstr["))
+        refuse(name_, number, "has a plural entry, which these tools do not use");
+    if (line.starts_with("msgid")) {
+        if (entry_.has_msgid) flush();
+        entry_.has_msgid = true;
+        entry_.fuzzy = pending_fuzzy_;
+        pending_fuzzy_ = false;
+        entry_.line = number;
+        parse_string(line.substr(5), entry_.msgid, name_, number);
+        continued_ = &entry_.msgid;
+    } else if (line.starts_with("msgstr")) {
+        if (!entry_.has_msgid || entry_.has_msgstr) refuse(name_, number, "is not PO: a msgstr without its msgid");
+        entry_.has_msgstr = true;
+        entry_.msgstr_line = number;
+        parse_string(line.substr(6), entry_.msgstr, name_, number);
+        continued_ = &entry_.msgstr;
+    } else if (line.front() == '"' && continued_ != nullptr) {
+        parse_string(line, *continued_, name_, number);
+    } else {
+        refuse(name_, number, "is not PO");
+    }
+}
+
+void PoReader::flush()
+{
+    if (entry_.has_msgid && entry_.has_msgstr) {
+        if (entry_.msgid.empty()) header_text_ = entry_.msgstr;
+        else take_pair();
+    }
+    entry_ = Entry();
+    continued_ = nullptr;
+}
+
+void PoReader::take_pair()
+{
+    if (!is_word(entry_.msgid))
+        refuse(name_, entry_.line, "has a msgid that is no word the tools write (printable ASCII on one line)");
+    std::string translation;
+    if (!entry_.fuzzy && !entry_.msgstr.empty()) {
+        if (entry_.msgstr.find('\0') != std::string::npos)
+            refuse(name_, entry_.msgstr_line, "has a translation with a NUL byte, which no dictionary holds");
+        if (entry_.msgstr.find_first_of("\r\n") != std::string::npos)
+            refuse(name_, entry_.msgstr_line, "has a translation with a line end, which no dictionary line can hold");
+        const Big5Result big5 = big5_from_utf8(entry_.msgstr);
+        for (const Unconvertible& character : big5.missing) missing_.push_back({entry_.msgstr_line, character.code});
+        translation = big5.bytes;
+    }
+    input_.pairs.push_back({entry_.msgid, translation, entry_.line});
+}
+
+MergeInput PoReader::finish()
+{
+    flush();
+    if (!missing_.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < missing_.size() && i < 20; ++i)
+            list.append(i == 0 ? "" : ", ").append("line " + std::to_string(missing_[i].first) + " " + code_point_name(missing_[i].second));
+        if (missing_.size() > 20) list.append(" and " + std::to_string(missing_.size() - 20) + " more");
+        throw Failure(name_ + " has characters that code page 950 (Big5) has no form for: " + list + "; replace them");
+    }
+    input_.header = dictionary_format::header(project_of(header_text_));
+    return std::move(input_);
+}
+
+} // namespace
+
 MergeInput read_po_input(std::string_view bytes, const std::string& name)
 {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (!utf8::inspect(bytes).valid) throw Failure(name + " is not UTF-8 text: save it as UTF-8, as PO editors do");
-    MergeInput input;
-    std::string header_text;
-    std::vector<std::pair<std::size_t, char32_t>> missing;
-    Entry entry;
-    bool pending_fuzzy = false;
-    std::string* continued = nullptr;
-    auto flush = [&] {
-        if (entry.has_msgid && entry.has_msgstr) {
-            if (entry.msgid.empty()) {
-                header_text = entry.msgstr;
-            } else {
-                if (!is_word(entry.msgid))
-                    refuse(name, entry.line, "has a msgid that is no word the tools write (printable ASCII on one line)");
-                std::string translation;
-                if (!entry.fuzzy && !entry.msgstr.empty()) {
-                    if (entry.msgstr.find('\0') != std::string::npos)
-                        refuse(name, entry.msgstr_line, "has a translation with a NUL byte, which no dictionary holds");
-                    if (entry.msgstr.find_first_of("\r\n") != std::string::npos)
-                        refuse(name, entry.msgstr_line, "has a translation with a line end, which no dictionary line can hold");
-                    const Big5Result big5 = big5_from_utf8(entry.msgstr);
-                    for (const Unconvertible& character : big5.missing) missing.push_back({entry.msgstr_line, character.code});
-                    translation = big5.bytes;
-                }
-                input.pairs.push_back({entry.msgid, translation, entry.line});
-            }
-        }
-        entry = Entry();
-        continued = nullptr;
-    };
+    PoReader reader(name);
     std::size_t number = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-        std::string_view line = bytes.substr(at, end - at);
+        reader.take(bytes.substr(at, end - at), ++number);
         at = end + 1;
-        ++number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty()) {
-            if (entry.has_msgstr) flush();
-            continue;
-        }
-        if (line.starts_with("#~")) { // an obsolete entry: nothing of it counts, nor the comments before it
-            pending_fuzzy = false;
-            continue;
-        }
-        if (line.starts_with("#,")) {
-            if (entry.has_msgstr) flush();
-            pending_fuzzy = pending_fuzzy || line.find("fuzzy") != std::string_view::npos;
-            continue;
-        }
-        if (line.starts_with("#")) {
-            if (entry.has_msgstr) flush();
-            continue;
-        }
-        if (line.starts_with("msgctxt")) refuse(name, number, "has a msgctxt (a context), which these tools do not use");
-        if (line.starts_with("msgid_plural") || line.starts_with("msgstr["))
-            refuse(name, number, "has a plural entry, which these tools do not use");
-        if (line.starts_with("msgid")) {
-            if (entry.has_msgid) flush();
-            entry.has_msgid = true;
-            entry.fuzzy = pending_fuzzy;
-            pending_fuzzy = false;
-            entry.line = number;
-            parse_string(line.substr(5), entry.msgid, name, number);
-            continued = &entry.msgid;
-        } else if (line.starts_with("msgstr")) {
-            if (!entry.has_msgid || entry.has_msgstr) refuse(name, number, "is not PO: a msgstr without its msgid");
-            entry.has_msgstr = true;
-            entry.msgstr_line = number;
-            parse_string(line.substr(6), entry.msgstr, name, number);
-            continued = &entry.msgstr;
-        } else if (line.front() == '"' && continued != nullptr) {
-            parse_string(line, *continued, name, number);
-        } else {
-            refuse(name, number, "is not PO");
-        }
     }
-    flush();
-    if (!missing.empty()) {
-        std::string list;
-        for (std::size_t i = 0; i < missing.size() && i < 20; ++i)
-            list.append(i == 0 ? "" : ", ").append("line " + std::to_string(missing[i].first) + " " + code_point_name(missing[i].second));
-        if (missing.size() > 20) list.append(" and " + std::to_string(missing.size() - 20) + " more");
-        throw Failure(name + " has characters that code page 950 (Big5) has no form for: " + list + "; replace them");
-    }
-    input.header = dictionary_format::header(project_of(header_text));
-    return input;
+    return reader.finish();
 }
 
 } // namespace rune

@@ -6,6 +6,8 @@
 #include "core/platform/platform.hpp"
 
 #include <new>
+#include <string>
+#include <utility>
 
 namespace rune {
 
@@ -21,6 +23,26 @@ std::string help_text(const Tool& tool)
     text.append(tool.program).append(", and the README installed with the tools.\n");
     return text;
 }
+
+namespace {
+
+// The error trap: every failure of the run ends here, after the run's
+// files have been closed (the pairs written so far stay in the file).
+std::pair<int, std::string> run_in_trap(const Tool& tool, Console& console, Diagnostics& diagnostics, const CommandLine& line)
+{
+    try {
+        tool.run(console, diagnostics, line);
+    } catch (const Failure& failure) {
+        return {failure.status(), failure.what()};
+    } catch (const std::bad_alloc&) {
+        return {exit_failure, "out of memory"};
+    } catch (const std::exception& error) { // a library failure
+        return {exit_failure, error.what()};
+    }
+    return {exit_ok, {}};
+}
+
+} // namespace
 
 int tool_main(const Tool& tool, int argc, const char* const* argv)
 {
@@ -62,22 +84,7 @@ int tool_main(const Tool& tool, int argc, const char* const* argv)
         diagnostics.say("dictionary name cut to " + std::to_string(longest_dictionary_name) +
                         " bytes: " + (platform::shown_names_are_big5() ? line.dictionary.typed : line.dictionary.shown));
 
-    // The error trap: every failure of the run ends here, after the run's
-    // files have been closed (the pairs written so far stay in the file).
-    int status = exit_ok;
-    std::string reason;
-    try {
-        tool.run(console, diagnostics, line);
-    } catch (const Failure& failure) {
-        status = failure.status();
-        reason = failure.what();
-    } catch (const std::bad_alloc&) {
-        status = exit_failure;
-        reason = "out of memory";
-    } catch (const std::exception& error) { // a library failure
-        status = exit_failure;
-        reason = error.what();
-    }
+    const auto [status, reason] = run_in_trap(tool, console, diagnostics, line);
     if (status != exit_ok) {
         show_failure(console);
         console.finish();
