@@ -5,10 +5,6 @@
 
 namespace rune {
 
-namespace {
-bool accepted(unsigned char byte, unsigned char lowest) { return byte >= lowest && byte <= highest_accepted; }
-} // namespace
-
 StreamScanner::StreamScanner(unsigned char lowest_accepted, WordHandler handler, std::uint64_t first_offset)
     : lowest_(lowest_accepted), handler_(std::move(handler)), offset_(first_offset)
 {

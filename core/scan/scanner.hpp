@@ -2,6 +2,8 @@
 // The string scanner: walks a stream of bytes and hands on the English
 // words stored in it as UTF-16LE text (code units with a zero high byte and
 // a printable ASCII low byte).
+#include "core/scan/scan_rules.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,20 +11,6 @@
 #include <string_view>
 
 namespace rune {
-
-struct ScanParameters {
-    std::size_t block_size;
-    unsigned char lowest_accepted; // the highest is always '~'
-};
-
-inline constexpr ScanParameters finder_scan {10000, 32};     // the blank belongs to a word
-inline constexpr ScanParameters translator_scan {20000, 33}; // the blank ends a piece
-
-inline constexpr unsigned char highest_accepted = 126;
-inline constexpr unsigned char letter_threshold = 64; // a code above it makes a word wordlike
-inline constexpr std::size_t minimum_word_length = 4;
-// Longest word the scanner hands on (and longest byte string of the tools).
-inline constexpr std::size_t longest_word = 32767;
 
 using WordHandler = std::function<void(std::string_view word)>;
 

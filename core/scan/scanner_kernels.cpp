@@ -1,6 +1,6 @@
 #include "core/scan/scanner_kernels.hpp"
 
-#include "core/scan/scanner.hpp"
+#include "core/scan/scan_rules.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -16,8 +16,6 @@
 namespace rune::kernels {
 
 namespace {
-
-bool accepted(unsigned char byte, unsigned char lowest) { return byte >= lowest && byte <= highest_accepted; }
 
 #if defined(__SSE2__)
 namespace sse2 {
