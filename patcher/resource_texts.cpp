@@ -18,6 +18,8 @@ namespace {
 
 using Kind = TemplatePiece::Kind;
 
+constexpr std::uint32_t static_class = 0x82;
+
 // Reads a template from its start, piece by piece.
 class Cursor {
 public:
@@ -66,6 +68,19 @@ public:
         return first != 0 && first != 0xFFFF;
     }
     // The padding to the next item; none at the end of the template.
+    // Whether the name or number here is the static control's class: the
+    // number 82h, or the name "Static" in any case.
+    bool is_static_class() const
+    {
+        if (u16() == 0xFFFF) return u16(2) == static_class;
+        constexpr std::string_view name = "static";
+        for (std::size_t k = 0; k <= name.size(); ++k) {
+            const std::uint32_t unit = u16(2 * k);
+            const std::uint32_t wanted = k == name.size() ? 0 : static_cast<unsigned char>(name[k]);
+            if (unit != wanted && unit != wanted - 32) return false;
+        }
+        return true;
+    }
     void boundary()
     {
         if (le::align_up(at_, 4) >= data_.size()) return;
@@ -162,13 +177,12 @@ TextTemplate read_menu(std::string_view data)
 }
 
 constexpr std::uint32_t font_style = 0x40; // DS_SETFONT, also in DS_SHELLFONT
-constexpr std::uint32_t static_class = 0x82;
 
 // A static control's text that names the icon, bitmap or metafile it shows.
-bool names_an_image(std::uint32_t style, std::uint32_t class_number)
+bool names_an_image(std::uint32_t style, bool static_control)
 {
     const std::uint32_t kind = style & 0x1F;
-    return class_number == static_class && (kind == 0x3 || kind == 0xE || kind == 0xF);
+    return static_control && (kind == 0x3 || kind == 0xE || kind == 0xF);
 }
 
 TextTemplate read_dialog(std::string_view data)
@@ -189,9 +203,9 @@ TextTemplate read_dialog(std::string_view data)
         cursor.boundary();
         const std::uint32_t item_style = extended ? cursor.u32(8) : cursor.u32();
         cursor.keep(extended ? 24 : 18);
-        const std::uint32_t class_number = cursor.u16() == 0xFFFF ? cursor.u16(2) : 0;
+        const bool static_control = cursor.is_static_class();
         cursor.name_or_number(false); // the window class
-        cursor.name_or_number(!names_an_image(item_style, class_number));
+        cursor.name_or_number(!names_an_image(item_style, static_control));
         const std::uint32_t extra = cursor.u16();
         cursor.keep(2 + extra);
     }

@@ -23,7 +23,7 @@ def fnv(data):
 
 def name_of(entry):
     if entry.name is not None:
-        return "#" + entry.name.string.decode("utf-16-le").encode("utf-16-le").hex()
+        return "#" + str(entry.name).encode("utf-16-le").hex()
     return str(entry.id)
 
 

@@ -129,6 +129,33 @@ TEST(TextTemplates, TheProbesTemplatesAreWrittenBackByteForByteAndNoCutOfThemIsT
     EXPECT_EQ(templates, 8u); // six in English, two in German
 }
 
+// A dialog of one static control of the given style, its class named as
+// a string, as a hand-made template may name it.
+std::string dialog_with_static(std::uint32_t style)
+{
+    std::string bytes;
+    le::append32(bytes, 0x80C80000); // a popup with a caption, no font
+    le::append32(bytes, 0);
+    le::append16(bytes, 1); // one control
+    bytes.append(8, '\0');
+    bytes += std::string(4, '\0') + utf16("Caption") + std::string(2, '\0'); // no menu, no class
+    bytes.resize(le::align_up(bytes.size(), 4), '\0');
+    le::append32(bytes, 0x50000000 | style);
+    le::append32(bytes, 0);
+    bytes.append(8, '\0');
+    le::append16(bytes, 7);
+    bytes += utf16("sTaTiC") + std::string(2, '\0') + utf16("PROBEICON") + std::string(4, '\0');
+    return bytes;
+}
+
+TEST(TextTemplates, AStaticControlsImageNameIsNoText)
+{
+    for (const auto& [style, texts] : {std::pair {0x3u, 1u}, std::pair {0xEu, 1u}, std::pair {0x0u, 2u}}) {
+        const TextTemplate read = read_text_template(dialog_resource, dialog_with_static(style));
+        EXPECT_EQ(read.texts(), texts) << style; // the caption, and the control's text only where it shows text
+    }
+}
+
 TEST(TextTranslation, WordsAreThoseOfTheTranslatorsScanReplacedFromFirstToLastCharacter)
 {
     const std::map<std::string, std::string> answers = {
