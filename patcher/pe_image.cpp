@@ -151,7 +151,7 @@ PeTail read_pe_tail(const PeImage& image, std::string_view file)
     for (std::uint64_t at = end; at < file.size(); ++at) {
         const bool in_known = std::any_of(known.begin(), known.end(), [&](const auto& part) { return at >= part.first && at < part.second; });
         if (in_known || file[at] == '\0') continue;
-        throw Failure("it holds " + std::to_string(file.size() - end) +
+        throw Failure("it holds " + std::to_string(file.size() - at) +
                       " bytes of other data after its last section (an installer or a self-extractor?), which a new "
                       "layout cannot keep");
     }

@@ -228,16 +228,23 @@ INSTANTIATE_TEST_SUITE_P(Probes, Patch,
                                            ProbeCase {"library_32_bit", &probe_32, "probe32.dll", true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// The probe library with its signature directory pointing at a blob after the sections.
+// The 32-bit library where this build has it, else the program.
+const std::string& any_probe() { return probe_32.empty() ? probe_64 : probe_32; }
+
+std::size_t directory_at(const PeImage& image, std::size_t index)
+{
+    return image.optional_at + (image.is_64_bit ? 112 : 96) + 8 * index;
+}
+
+// The probe with its signature directory pointing at a blob after the sections.
 std::string signed_library()
 {
-    std::string file = read_file(probe_32);
+    std::string file = read_file(any_probe());
     const PeImage image = read_pe_image(file);
     file.resize(le::align_up(file.size(), 8), '\0');
     const std::size_t at = file.size();
-    const std::size_t directories = image.optional_at + (image.is_64_bit ? 112 : 96);
-    le::put32(file, directories + 8 * certificate_directory, static_cast<std::uint32_t>(at));
-    le::put32(file, directories + 8 * certificate_directory + 4, 16);
+    le::put32(file, directory_at(image, certificate_directory), static_cast<std::uint32_t>(at));
+    le::put32(file, directory_at(image, certificate_directory) + 4, 16);
     le::append32(file, 16);     // the certificate's length
     le::append16(file, 0x0200); // its revision
     le::append16(file, 2);      // PKCS #7
@@ -250,15 +257,15 @@ class PatchRefusal : public ProgramTest {};
 
 TEST_F(PatchRefusal, FilesThatCannotBePatchedAndNamesThatMustNotBeWrittenGiveTheirReason)
 {
-    if (probe_32.empty()) GTEST_SKIP() << "not built for these tests (MinGW tools, a Linux build)";
-    const std::string library = read_file(probe_32);
+    if (any_probe().empty()) GTEST_SKIP() << "not built for these tests (MinGW tools)";
+    const std::string library = read_file(any_probe());
     std::string without_resources = library;
     const PeImage image = read_pe_image(library);
-    le::put32(without_resources, image.optional_at + 96 + 8 * resource_directory, 0);
-    le::put32(without_resources, image.optional_at + 96 + 8 * resource_directory + 4, 0);
+    le::put32(without_resources, directory_at(image, resource_directory), 0);
+    le::put32(without_resources, directory_at(image, resource_directory) + 4, 0);
     write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
     write_file(at("notes.txt"), "not an executable\r\n");
-    write_file(at("cut.dll"), library.substr(0, 1000));
+    write_file(at("cut.dll"), library.substr(0, read_pe_image(library).size_of_headers + 100));
     write_file(at("setup.dll"), library + "PAYLOAD");
     write_file(at("bare.dll"), without_resources);
     write_file(at("probe.dll"), library);
@@ -304,7 +311,7 @@ TEST_F(PatchRefusal, FilesThatCannotBePatchedAndNamesThatMustNotBeWrittenGiveThe
 
 TEST_F(PatchRefusal, ASignatureIsRemovedAndSaidSo)
 {
-    if (probe_32.empty()) GTEST_SKIP() << "not built for these tests (MinGW tools, a Linux build)";
+    if (any_probe().empty()) GTEST_SKIP() << "not built for these tests (MinGW tools)";
     write_file(at("signed.dll"), signed_library());
     write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
     const auto result = run(runepatch, {"signed.dll", "diction.txt", "new.dll"});
