@@ -32,7 +32,7 @@ std::optional<std::uint64_t> PeImage::offset_of(std::uint64_t rva, std::uint64_t
 {
     if (const PeSection* section = section_at(rva)) {
         const std::uint64_t within = rva - section->virtual_address;
-        if (within + size > section->raw_size) return std::nullopt;
+        if (within + size > section->raw_size || !le::fits(file_size, section->raw_pointer + within, size)) return std::nullopt;
         return section->raw_pointer + within;
     }
     if (rva + size <= std::min<std::uint64_t>(size_of_headers, file_size)) return rva;
