@@ -27,12 +27,13 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
     ScanThreads ahead;
     ahead.ahead_bytes = std::size_t {1} << 19; // the workers wait less for the pair writer
     // The workers count the words they find; the pair writer writes them.
-    ahead.noted = [&](FoundWords& words) {
+    ahead.worker_step = [&](FoundWords& words) {
         WordTally::Batch batch;
         for (std::size_t i = 0; i < words.size(); ++i) batch.add(words.word(i));
         tally.add(batch);
+        return true;
     };
-    ahead.take_noted = [&](const FoundWords& words) {
+    ahead.in_order_step = [&](const FoundWords& words) {
         for (std::size_t i = 0; i < words.size(); ++i) dictionary.write_pair(words.word(i), words.word(i));
     };
     WordScan scan(console, finder_scan, input, ahead);

@@ -55,13 +55,6 @@ public:
     {
         return note == 0 ? lookup(word) : build_->index->line_at(static_cast<std::uint32_t>(note - 1));
     }
-    // Starts fetching what taking the word's translation will read, once the index is there.
-    void prefetch(std::string_view word, std::uint64_t note) const
-    {
-        if (!indexed()) return;
-        if (note == 0) build_->index->fetch(word, true);
-        else build_->index->prefetch_line(static_cast<std::uint32_t>(note - 1));
-    }
 
 private:
     // The index being made; on the heap, so the thread's place for it stays

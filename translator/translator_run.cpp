@@ -34,23 +34,40 @@ std::string_view write_pair(MasterDictionary& master, DictionaryWriter& dictiona
     return translation;
 }
 
+// The notes of a chunk's words: where each one's translation is. The
+// index is far larger than the cache: the slot of the word 16 ahead and
+// the line of the word 8 ahead are fetched meanwhile. False while the
+// index is not there.
+bool look_up(const MasterDictionary& master, FoundWords& words)
+{
+    const std::size_t count = words.size();
+    words.notes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0)
+            for (std::size_t k = 0; k < 16 && k < count; ++k) master.fetch_for_note(words.word(k), k >= 8);
+        if (i + 16 < count) master.fetch_for_note(words.word(i + 16), true);
+        if (i + 8 < count) master.fetch_for_note(words.word(i + 8), false);
+        words.notes[i] = master.note(words.word(i));
+        if (words.notes[i] == 0) return false;
+    }
+    return true;
+}
+
 // Words are looked up by the workers that find them, once the index is
 // there; until then they go on scanning, holding what they found: more for
 // a larger master, which takes longer to index. The workers also count the
-// words they noted and make their pairs; the pair writer does so for the
-// others. A chunk of many words (nearly all text) gets its pairs from the
-// pair writer, which is busy with its progress lines anyway: held ahead,
-// its pairs would take up to three times the memory of its words.
+// words and make their pairs; where they could not, the pair writer does.
+// A chunk of many words (nearly all text) gets its pairs from the pair
+// writer, which is busy with its progress lines anyway: held ahead, its
+// pairs would take up to three times the memory of its words.
 ScanThreads lookups_ahead(MasterDictionary& master, DictionaryWriter& dictionary, WordTally& tally)
 {
     ScanThreads ahead;
-    ahead.note = [&](std::string_view word) { return master.note(word); };
     ahead.ready = [&] { return master.ready_for_notes(); };
-    ahead.fetch_for_note = [&](std::string_view word, bool slot_only) { master.fetch_for_note(word, slot_only); };
     ahead.ahead_bytes = (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size(), 1u << 30));
-    ahead.preview = [&](std::string_view word, std::uint64_t note) { master.prefetch(word, note); };
     constexpr std::size_t most_words_paired_ahead = 1024;
-    ahead.noted = [&](FoundWords& words) {
+    ahead.worker_step = [&](FoundWords& words) {
+        if (!look_up(master, words)) return false;
         WordTally::Batch batch;
         const bool paired = words.size() <= most_words_paired_ahead;
         for (std::size_t i = 0; i < words.size(); ++i) {
@@ -62,9 +79,10 @@ ScanThreads lookups_ahead(MasterDictionary& master, DictionaryWriter& dictionary
             words.output_ends.push_back(static_cast<std::uint32_t>(words.output.size()));
         }
         tally.add(batch);
+        return true;
     };
     // The workers counted these words.
-    ahead.take_noted = [&](const FoundWords& words) {
+    ahead.in_order_step = [&](const FoundWords& words) {
         if (words.output_ends.size() == words.size()) {
             dictionary.write_pairs(words.output, words.output_ends);
             return;

@@ -38,10 +38,6 @@ public:
     // when there is no translation), and the line there.
     std::uint32_t find(std::string_view word) const;
     std::string_view line_at(std::uint32_t at) const { return at == none ? std::string_view {} : record(at); }
-    void prefetch_line(std::uint32_t at) const
-    {
-        if (at != none) __builtin_prefetch(text_.get() + at);
-    }
     // Starts fetching into the cache what looking the word up will read, in
     // two calls that keep nothing between them, so any thread may make
     // them: the slot first, and some words later the line it names.

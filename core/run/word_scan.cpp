@@ -9,8 +9,8 @@ WordScan::WordScan(Console& console, const ScanParameters& parameters, const Inp
     : console_(console), input_(input), threads_(ahead)
 {
     threads_.count = scan_threads_for_this_machine().count;
-    if (ahead.take_noted)
-        threads_.take_noted = [this, take = ahead.take_noted](const FoundWords& words) {
+    if (ahead.in_order_step)
+        threads_.in_order_step = [this, take = ahead.in_order_step](const FoundWords& words) {
             take(words);
             show_progress(console_, counter_, words.size());
             counter_ += words.size();

@@ -109,10 +109,10 @@ class ThreadedScan {
 public:
     ThreadedScan(const StreamReader& read, std::uint64_t begin, std::uint64_t end, const ScanParameters& parameters,
                  const ScanThreads& threads)
-        : read_(read), preview_(threads.preview), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
+        : read_(read), begin_(begin), end_(end), lowest_(parameters.lowest_accepted),
           chunk_(std::max<std::size_t>(threads.chunk_size, 16)), chunks_((end - begin + chunk_ - 1) / chunk_),
-          note_(threads.note), ready_to_note_(threads.ready), fetch_for_note_(threads.fetch_for_note),
-          noted_(threads.noted), take_noted_(threads.take_noted), always_ahead_(threads.count + 2),
+          worker_step_(threads.worker_step), step_ready_(threads.ready), in_order_step_(threads.in_order_step),
+          always_ahead_(threads.count + 2),
           ahead_bytes_(threads.ahead_bytes),
           results_(threads.ahead_bytes > 0 ? std::max(always_ahead_, std::min(most_chunks_ahead, chunks_)) : always_ahead_)
     {
@@ -206,17 +206,9 @@ private:
     void take_over(HandingOn& on, ChunkResult& result)
     {
         const WordSink& sink = *result.sink;
-        if (take_noted_ && sink.made) {
-            take_noted_(sink);
-        } else {
-            constexpr std::size_t ahead = 16;
-            if (preview_)
-                for (std::size_t i = 0; i < ahead && i < sink.size(); ++i) preview_(sink.word(i), sink.note(i));
-            for (std::size_t i = 0; i < sink.size(); ++i) {
-                if (preview_ && i + ahead < sink.size()) preview_(sink.word(i + ahead), sink.note(i + ahead));
-                on.handler(sink.word(i), sink.note(i));
-            }
-        }
+        if (in_order_step_ && sink.made) in_order_step_(sink);
+        else
+            for (std::size_t i = 0; i < sink.size(); ++i) on.handler(sink.word(i), sink.note(i));
         on.previous_sink = std::move(on.current_sink);
         on.current_sink = std::move(result.sink);
         on.current_sink->direct = &on.handler;
@@ -264,7 +256,7 @@ private:
         for (;;) {
             if (result.ready && result.notes == Notes::done) return;
             if (worker_failure_) std::rethrow_exception(worker_failure_);
-            if (result.ready && result.notes == Notes::waiting && idle_workers_ > 0 && ready_to_note_())
+            if (result.ready && result.notes == Notes::waiting && idle_workers_ > 0 && step_ready_())
                 room_.notify_one(); // they look at ready() only now and then
             if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
                 lock.unlock();
@@ -326,7 +318,7 @@ private:
                 task.unused.swap(retired_);
                 return task;
             }
-            if (waiting_notes_ > 0 && ready_to_note_()) {
+            if (waiting_notes_ > 0 && step_ready_()) {
                 task = {Task::Kind::notes, oldest_waiting()};
                 ChunkResult& result = results_[task.k % results_.size()];
                 assert(result.ready && result.notes == Notes::waiting);
@@ -361,7 +353,7 @@ private:
     void make_waiting_notes(ChunkResult& result)
     {
         try {
-            make_notes(*result.sink);
+            take_worker_step(*result.sink);
         } catch (...) {
             result.sink->forget_notes();
         }
@@ -383,8 +375,8 @@ private:
         bool noted = false;
         try {
             scan_chunk(k, result, buffer, std::move(sink));
-            if (!note_ || !result.sink || result.sink->ends.empty() || !ready_to_note_ || ready_to_note_()) {
-                if (result.sink && (note_ || noted_)) make_notes(*result.sink);
+            if (!worker_step_ || !result.sink || result.sink->ends.empty() || !step_ready_ || step_ready_()) {
+                if (result.sink && worker_step_) take_worker_step(*result.sink);
                 noted = true;
             }
         } catch (...) {
@@ -423,30 +415,16 @@ private:
         return next_ + chunks <= consumed_ + results_.size() && held_ < ahead_bytes_;
     }
 
-    // Notes where there is a note function, then noted() where it is given.
-    void make_notes(WordSink& sink)
+    // The worker's step on a chunk's words; where it could not be done,
+    // the words are handed on without anything it made.
+    void take_worker_step(WordSink& sink)
     {
-        const std::size_t count = note_ ? sink.ends.size() : 0;
-        sink.notes.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (fetch_for_note_) {
-                if (i == 0)
-                    for (std::size_t k = 0; k < 16 && k < count; ++k) fetch_for_note_(sink.word(k), k >= 8);
-                if (i + 16 < count) fetch_for_note_(sink.word(i + 16), true);
-                if (i + 8 < count) fetch_for_note_(sink.word(i + 8), false);
-            }
-            sink.notes[i] = note_(sink.word(i));
-            // A word without a note (the work could not be done after all)
-            // leaves the whole chunk to the handler, so noted() never meets one.
-            if (sink.notes[i] == 0) {
-                sink.forget_notes();
-                return;
-            }
+        try {
+            sink.made = worker_step_(sink);
+        } catch (...) {
+            sink.made = false;
         }
-        if (noted_) {
-            noted_(sink);
-            sink.made = true;
-        }
+        if (!sink.made) sink.forget_notes();
     }
 
     void scan_chunk(std::size_t k, ChunkResult& result, std::vector<unsigned char>& buffer,
@@ -487,17 +465,14 @@ private:
     }
 
     const StreamReader& read_;
-    const NotedWordHandler& preview_;
     const std::uint64_t begin_;
     const std::uint64_t end_;
     const unsigned char lowest_;
     const std::size_t chunk_;
     const std::size_t chunks_;
-    const std::function<std::uint64_t(std::string_view)>& note_;
-    const std::function<bool()>& ready_to_note_;
-    const std::function<void(std::string_view, bool)>& fetch_for_note_;
-    const std::function<void(FoundWords&)>& noted_;
-    const std::function<void(const FoundWords&)>& take_noted_;
+    const std::function<bool(FoundWords&)>& worker_step_;
+    const std::function<bool()>& step_ready_;
+    const std::function<void(const FoundWords&)>& in_order_step_;
     const std::size_t always_ahead_; // chunks taken ahead of the one handed on, whatever they hold
     const std::size_t ahead_bytes_;
 

@@ -12,19 +12,19 @@
 
 namespace rune {
 
-// A word as it is handed on, with its note (see ScanThreads::note): 0 when
-// the word has none.
+// A word as it is handed on, with its note (see ScanThreads::worker_step):
+// 0 when the word has none.
 using NotedWordHandler = std::function<void(std::string_view word, std::uint64_t note)>;
 
-// The words a worker found in one chunk, in order, with their notes once
-// it has made them, and what ScanThreads::noted made of them.
+// The words a worker found in one chunk, in order, with their notes and
+// what else ScanThreads::worker_step made of them.
 struct FoundWords {
     std::string words; // one after the other
     std::vector<std::uint32_t> ends;
     std::vector<std::uint64_t> notes;
     std::string output;                   // such as the lines of their pairs
     std::vector<std::uint32_t> output_ends; // in output, after each word's part
-    bool made = false;                    // noted() is done with them
+    bool made = false;                    // the worker's step is done with them
 
     std::size_t size() const { return ends.size(); }
     std::string_view word(std::size_t i) const
@@ -39,33 +39,20 @@ struct ScanThreads {
     unsigned count = 1;                         // 1: one scanner, no threads
     std::size_t chunk_size = 256 * 1024;        // bytes each task scans
     std::uint64_t smallest_window = 8ull << 20; // below it, one scanner
-    // Where words are known before they are handed on (those a worker
-    // found), called with each 16 words ahead, on the calling thread:
-    // to fetch into the cache what handling it will need.
-    NotedWordHandler preview;
-    // Work on a word that does not depend on the words before it, done by
-    // the worker that found it once ready() says it can be (until then the
-    // workers scan on and hold the words, and the calling thread waits at
-    // the first chunk it reaches): its result goes to the handler with the
-    // word. A result of 0 says the work could not be done; that word's
-    // chunk then comes without notes. Words without a note come with 0, so
-    // the handler must be able to do the work itself. Both are called from
-    // several threads at once.
-    std::function<std::uint64_t(std::string_view word)> note;
+    // The worker's step: work on a chunk's words done by the worker that
+    // found them, before they are handed on (called from several threads at
+    // once): looking them up and giving each a note (not 0) of the result,
+    // counting them, making their output. Done once ready() says it can be
+    // (until then the workers scan on and hold the words, and the calling
+    // thread waits at the first chunk it reaches). False, or a failure,
+    // says it could not be done: the chunk then comes word by word with no
+    // notes, so the handler must be able to do the work itself.
+    std::function<bool(FoundWords& words)> worker_step;
     std::function<bool()> ready;
-    // When given, called by the worker for the words 16 and 8 ahead of the
-    // one it makes the note of (slot_only true and false): to fetch into
-    // the cache what the note will read, in two steps.
-    std::function<void(std::string_view word, bool slot_only)> fetch_for_note;
-    // When given, called by the worker with a chunk's words before they
-    // are handed on, once it has made their notes where there is a note
-    // function: work on many words at once, such as counting them or
-    // making their output. Where there are notes, the handler knows these
-    // words by them (not 0) and works on the others itself.
-    std::function<void(FoundWords& words)> noted;
-    // When given with noted, called on the calling thread with the words
-    // noted() is done with, in place of the handler for each of them.
-    std::function<void(const FoundWords& words)> take_noted;
+    // The in-order step: when given with the worker's step, called on the
+    // calling thread with the words that step is done with, in place of the
+    // handler for each of them.
+    std::function<void(const FoundWords& words)> in_order_step;
     // How many bytes of found words the workers may hold beyond the few
     // chunks they always scan ahead: room to go on while the work ready()
     // waits for is not ready yet.

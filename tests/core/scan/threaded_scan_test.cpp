@@ -114,7 +114,7 @@ TEST(ThreadedScan, FailuresComeInOrder)
     EXPECT_EQ(handed, 100u);
 }
 
-// Notes worked out by the workers reach the handler with their words, in
+// Notes the worker's step gives reach the handler with their words, in
 // order: made at once when they can be, else later, while the workers hold
 // the chunks they scanned and the calling thread waits (as for an index).
 // A word without a note comes with 0, and the handler works it out itself.
@@ -132,20 +132,16 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
     for (const Case& c : {Case {-1, 0}, Case {30, 0}, Case {30, std::size_t {1} << 20}}) {
         std::atomic<bool> ready {c.ready_after_ms < 0};
         ScanThreads threads = threads_of(4, 1024);
-        threads.note = note_of;
+        std::atomic<std::size_t> stepped {0};
+        threads.worker_step = [&](FoundWords& found) {
+            for (std::size_t i = 0; i < found.size(); ++i) found.notes.push_back(note_of(found.word(i)));
+            ++stepped;
+            return true;
+        };
         threads.ready = [&] { return ready.load(); };
         threads.ahead_bytes = c.ahead_bytes;
-        std::atomic<std::size_t> fetched {0};
-        threads.fetch_for_note = [&](std::string_view word, bool) {
-            EXPECT_GE(word.size(), minimum_word_length);
-            ++fetched;
-        };
-        Words words, previewed;
+        Words words;
         std::size_t noted = 0;
-        threads.preview = [&](std::string_view word, std::uint64_t note) {
-            previewed.emplace_back(word);
-            EXPECT_TRUE(note == 0 || note == note_of(word)) << word;
-        };
         std::thread opener([&] {
             if (c.ready_after_ms < 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(c.ready_after_ms));
@@ -166,8 +162,7 @@ TEST(ThreadedScan, NotesComeWithTheirWords)
         opener.join();
         EXPECT_EQ(words, expected) << c.ready_after_ms << " " << c.ahead_bytes;
         EXPECT_GT(noted, c.ready_after_ms < 0 ? words.size() / 2 : 0) << c.ready_after_ms << " " << c.ahead_bytes;
-        EXPECT_GT(fetched.load(), 0u);
-        EXPECT_LE(previewed.size(), words.size());
+        EXPECT_GT(stepped.load(), 0u);
     }
 }
 
@@ -177,31 +172,30 @@ TEST(ThreadedScan, NotedChunksAreTakenWholeAndInOrder)
     const std::vector<unsigned char> stream = string_table_image(random, 400000);
     const Words expected = reference::scan(stream.data(), stream.size(), 32);
     const StreamReader read = reader_of(stream);
-    // A chunk whose work fails, or that holds a word without a note, is
-    // handed on word by word, without notes: noted() never meets such a word.
+    // A chunk whose work fails, or whose step says it could not be done, is
+    // handed on word by word, without what the step made.
     enum Trouble { none, failing_work, word_without_note };
     std::map<int, std::size_t> one_by_one_without_trouble;
     for (Trouble trouble : {none, failing_work, word_without_note}) {
         for (int ready_after_ms : {-1, 30}) {
             std::atomic<bool> ready {ready_after_ms < 0};
             ScanThreads threads = threads_of(4, 1024);
-            threads.note = [&](std::string_view word) {
-                return trouble == word_without_note && word == "Help Topics" ? 0 : std::uint64_t {word.size()};
-            };
             threads.ready = [&] { return ready.load(); };
             threads.ahead_bytes = std::size_t {1} << 20;
-            threads.noted = [&](FoundWords& found) {
+            threads.worker_step = [&](FoundWords& found) {
                 if (trouble == failing_work && found.size() > 0 && found.word(0)[0] < 'M')
                     throw std::runtime_error("no room");
                 for (std::size_t i = 0; i < found.size(); ++i) {
-                    EXPECT_EQ(found.note(i), found.word(i).size());
+                    if (trouble == word_without_note && found.word(i) == "Help Topics") return false; // half made
+                    found.notes.push_back(found.word(i).size());
                     found.output.append(found.word(i)).append(",");
                     found.output_ends.push_back(static_cast<std::uint32_t>(found.output.size()));
                 }
+                return true;
             };
             Words words;
             std::size_t taken = 0, one_by_one = 0;
-            threads.take_noted = [&](const FoundWords& found) {
+            threads.in_order_step = [&](const FoundWords& found) {
                 ASSERT_EQ(found.output_ends.size(), found.size());
                 std::size_t start = 0;
                 for (std::size_t i = 0; i < found.size(); ++i) {
