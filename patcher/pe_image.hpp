@@ -2,6 +2,7 @@
 // An executable (EXE or DLL, 32- or 64-bit) as the loader sees it: the
 // headers, the sections and where a relative virtual address (RVA) lies in
 // the file; and the same file written anew with another resource section.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
