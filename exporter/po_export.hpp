@@ -1,7 +1,7 @@
 #pragma once
 // A dictionary file as a PO file for the translators' own editors: one
 // entry per distinct word, in the order of first occurrence.
-#include "merger/merge_input.hpp"
+#include "core/dictionary/dictionary_input.hpp"
 
 #include <cstddef>
 #include <string>
@@ -24,10 +24,7 @@ struct PoFile {
 
 // reference_name: the dictionary's name in the references (#: WORDS.DIC:12);
 // created: the creation date as the PO header gives it ("2026-12-25 10:00+0000").
-PoFile export_po(const MergeInput& input, std::string_view reference_name, std::string_view created);
-
-// A string as a PO string's contents, escaped.
-std::string po_escaped(std::string_view text);
+PoFile export_po(const FilePairs& input, std::string_view reference_name, std::string_view created);
 
 // The run of runepo on the names as typed: the lines for standard error.
 std::vector<std::string> run_po_export(const std::vector<std::string>& names);

@@ -8,6 +8,7 @@
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
 #include "core/platform/whole_file.hpp"
+#include "core/po/po_reader.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -70,7 +71,7 @@ std::vector<std::string> run_po_export(const std::vector<std::string>& names)
 {
     const std::string dictionary_path = resolve_name(names[0]);
     platform::File dictionary = platform::open_regular_file(dictionary_path, "dictionary");
-    const MergeInput input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
+    const FilePairs input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path));
     check_po_name(po_path, dictionary);

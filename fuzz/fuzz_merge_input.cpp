@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string old_master(cut == std::string_view::npos ? std::string_view() : bytes.substr(0, cut));
     const std::string_view file = cut == std::string_view::npos ? bytes : bytes.substr(cut + 2);
     try {
-        const rune::MergeInput input = rune::read_dictionary_input(file, "NEW.DIC");
+        const rune::FilePairs input = rune::read_dictionary_input(file, "NEW.DIC");
         const std::string visible = old_master.substr(0, old_master.find('\x1A'));
         const std::string start = visible.empty() ? input.header + "\r\n" : visible;
         rune::DictionaryReader reader(start);

@@ -1,7 +1,7 @@
 // The PO reader on any bytes: a clean refusal, or pairs whose words are
 // words the tools write and whose translations hold no line end.
 #include "core/base/failure.hpp"
-#include "merger/merge_input.hpp"
+#include "core/po/po_reader.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        const rune::MergeInput input = rune::read_po_input(bytes, "IN.PO");
+        const rune::FilePairs input = rune::read_po_input(bytes, "IN.PO");
         for (const rune::InputPair& pair : input.pairs) {
             if (pair.word.empty()) std::abort();
             for (const char c : pair.word)

@@ -4,9 +4,9 @@
 // read, written with its texts doubled and read again, has the doubled
 // texts and the same bytes between them.
 #include "core/base/failure.hpp"
-#include "patcher/pe_image.hpp"
-#include "patcher/resource_texts.hpp"
-#include "patcher/resource_tree.hpp"
+#include "core/resources/pe_image.hpp"
+#include "core/resources/resource_texts.hpp"
+#include "core/resources/resource_tree.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -13,6 +13,8 @@
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
 #include "core/platform/whole_file.hpp"
+#include "core/po/po_reader.hpp"
+#include "core/po/translations_kind.hpp"
 
 namespace rune {
 
@@ -142,9 +144,8 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
         throw Failure("refusing to merge " + dictionary_path + ": in use by another run");
     // A PO file is told by its content; anything else is read as a dictionary file, which says what it is not.
     const std::string bytes = platform::read_whole(dictionary_file);
-    const MergeInput input = !bytes.starts_with(dictionary_format::header_start()) && !bytes.empty() && looks_like_po(bytes)
-                                 ? read_po_input(bytes, dictionary_path)
-                                 : read_dictionary_input(bytes, dictionary_path);
+    const FilePairs input = translations_kind(bytes) == TranslationsKind::po ? read_po_input(bytes, dictionary_path)
+                                                                               : read_dictionary_input(bytes, dictionary_path);
 
     const std::string backup_path = resolve_name(folder_of(master_path) + std::string(backup_file_name));
     HeldMaster master = hold_master(master_path);

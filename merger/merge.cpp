@@ -5,26 +5,16 @@
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/master_index.hpp"
 #include "core/dictionary/translation_check.hpp"
+#include "core/dictionary/word_groups.hpp"
 #include "core/platform/platform.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace rune {
 
 namespace {
 
 using dictionary_format::line_end;
-
-// A word of the file with the translations its pairs give, each with the
-// lines of the words that give it.
-struct Gathered {
-    std::string_view word; // the first spelling
-    std::size_t line = 0;
-    bool phrase = false;
-    bool untranslated_pair = false;
-    std::vector<std::pair<std::string_view, std::vector<std::size_t>>> translations;
-};
 
 // A translation as a line of standard error: its UTF-8 form where it is
 // Big5, its bytes (escaped later) otherwise.
@@ -33,7 +23,7 @@ std::string shown(std::string_view translation)
     return platform::utf8_from_big5(translation).value_or(std::string(translation));
 }
 
-std::string conflict_line(const Gathered& word)
+std::string conflict_line(const WordGroup& word)
 {
     std::string line = "conflict: " + std::string(word.word) + " has " + std::to_string(word.translations.size()) +
                        " translations:";
@@ -47,41 +37,27 @@ std::string conflict_line(const Gathered& word)
     return line;
 }
 
-std::vector<Gathered> gather(const MergeInput& input, std::unordered_map<std::string, std::size_t>& by_key,
-                             MergeCounts& counts, std::vector<std::string>& warnings)
+// Pairs too long for a master line are left out, and warned.
+WordGroups gather(const FilePairs& input, MergeCounts& counts, std::vector<std::string>& warnings)
 {
-    std::vector<Gathered> words;
-    for (const InputPair& pair : input.pairs) {
-        auto [place, added] = by_key.try_emplace(ascii::upper(pair.word), words.size());
-        if (added) words.push_back({pair.word, pair.line, pair.word.find(' ') != std::string::npos, false, {}});
-        Gathered& word = words[place->second];
-        if (word.phrase) continue;
-        if (pair.word.size() > dictionary_format::longest_line || pair.translation.size() > dictionary_format::longest_line) {
-            ++counts.left_out;
-            warnings.push_back("line " + std::to_string(pair.line) + ": the pair is longer than a master line may be (" +
-                               std::to_string(dictionary_format::longest_line) + " bytes): left out");
-            continue;
-        }
-        if (pair.translation.empty() || pair.translation == pair.word) {
-            word.untranslated_pair = true;
-            continue;
-        }
-        auto same = std::find_if(word.translations.begin(), word.translations.end(),
-                                 [&](const auto& t) { return t.first == pair.translation; });
-        if (same == word.translations.end()) word.translations.push_back({pair.translation, {pair.line}});
-        else same->second.push_back(pair.line);
-    }
-    return words;
+    return WordGroups(input, [&](const InputPair& pair) {
+        if (pair.word.size() <= dictionary_format::longest_line && pair.translation.size() <= dictionary_format::longest_line)
+            return true;
+        ++counts.left_out;
+        warnings.push_back("line " + std::to_string(pair.line) + ": the pair is longer than a master line may be (" +
+                           std::to_string(dictionary_format::longest_line) + " bytes): left out");
+        return false;
+    });
 }
 
 } // namespace
 
-MergePlan plan_merge(const MergeInput& input, const MasterIndex& master)
+MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
 {
     MergePlan plan;
     MergeCounts& counts = plan.counts;
-    std::unordered_map<std::string, std::size_t> by_key;
-    for (const Gathered& word : gather(input, by_key, counts, plan.warnings)) {
+    const WordGroups words = gather(input, counts, plan.warnings);
+    for (const WordGroup& word : words.groups()) {
         if (word.phrase) {
             ++counts.phrases;
             continue;
@@ -95,7 +71,7 @@ MergePlan plan_merge(const MergeInput& input, const MasterIndex& master)
             plan.conflicts.push_back(conflict_line(word));
             continue;
         }
-        const std::string_view translation = word.translations.front().first;
+        const std::string_view translation = word.translations.front().text;
         const std::string_view answer = master.lookup(word.word);
         if (answer == translation) {
             ++counts.already_there;
@@ -105,9 +81,9 @@ MergePlan plan_merge(const MergeInput& input, const MasterIndex& master)
         // is followed by an empty line, which answers that word as nothing
         // did, unless that word has an answer or is a word of the file.
         const bool word_like = MasterIndex::is_key(translation) && !ascii::equal_ignoring_case(translation, word.word);
-        if (word_like && (by_key.contains(ascii::upper(translation)) || !master.lookup(translation).empty())) {
+        if (word_like && (words.contains(translation) || !master.lookup(translation).empty())) {
             ++counts.left_out;
-            plan.warnings.push_back("line " + std::to_string(word.translations.front().second.front() + 1) +
+            plan.warnings.push_back("line " + std::to_string(word.translations.front().lines.front() + 1) +
                                     ": the translation of " + std::string(word.word) + ", " + std::string(translation) +
                                     ", would be read as that word's entry: left out");
             continue;
@@ -117,7 +93,7 @@ MergePlan plan_merge(const MergeInput& input, const MasterIndex& master)
         if (word_like) plan.pairs.append(line_end);
         plan.merged.emplace_back(word.word);
         if (const std::string lost = lost_in_translation(word.word, translation); !lost.empty())
-            plan.warnings.push_back("line " + std::to_string(word.translations.front().second.front() + 1) + ": " +
+            plan.warnings.push_back("line " + std::to_string(word.translations.front().lines.front() + 1) + ": " +
                                     std::string(word.word) + " -> " + shown(translation) + ": the translation " + lost);
     }
     return plan;

@@ -1,7 +1,7 @@
 #pragma once
 // Folding the translated pairs of a file into the master dictionary
 // DICTION.TXT of the current directory: one translation per word, or none.
-#include "merger/merge_input.hpp"
+#include "core/dictionary/dictionary_input.hpp"
 
 #include <cstddef>
 #include <string>
@@ -33,7 +33,7 @@ struct MergePlan {
 };
 
 // Decides every word of the file against the master's answers.
-MergePlan plan_merge(const MergeInput& input, const MasterIndex& master);
+MergePlan plan_merge(const FilePairs& input, const MasterIndex& master);
 
 // The new master's bytes: the old ones with the pairs placed where a reader
 // sees them, after the last line and before a Ctrl-Z, so that the answers

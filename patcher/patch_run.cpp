@@ -9,10 +9,11 @@
 #include "core/dictionary/master_index.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/whole_file.hpp"
+#include "core/po/po_reader.hpp"
+#include "core/po/translations_kind.hpp"
+#include "core/resources/pe_image.hpp"
+#include "core/resources/resource_patch.hpp"
 #include "core/run/helper_main.hpp"
-#include "merger/merge_input.hpp"
-#include "patcher/pe_image.hpp"
-#include "patcher/resource_patch.hpp"
 
 #include <memory>
 #include <unordered_map>
@@ -30,7 +31,7 @@ public:
         const platform::File file = platform::open_regular_file(path, "dictionary");
         const std::string bytes = platform::read_whole(file);
         identity_ = platform::identity(file);
-        if (!bytes.starts_with(dictionary_format::header_start()) && !bytes.empty() && looks_like_po(bytes)) {
+        if (translations_kind(bytes) == TranslationsKind::po) {
             for (InputPair& pair : read_po_input(bytes, path).pairs)
                 by_word_[ascii::upper(pair.word)] = std::move(pair.translation);
             return;

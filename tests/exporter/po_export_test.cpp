@@ -8,7 +8,7 @@ namespace {
 
 TEST(PoExport, OneEntryPerWordInTheOrderOfFirstOccurrence)
 {
-    MergeInput input {"Glimmerand-NOTEPAD.EXE", {}, 0};
+    FilePairs input {"Glimmerand-NOTEPAD.EXE", {}, 0};
     std::size_t line = 2;
     for (const auto& [word, translation] : std::vector<std::pair<std::string, std::string>> {
              {"Open", "Open"}, {"OPEN", "\xB6\x7D\xB1\xD2"}, {"Open File", "x"}, {"Save", "\xC0\x78\xA6\x73"},

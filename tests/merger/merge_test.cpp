@@ -30,9 +30,9 @@ struct Master {
     MasterIndex index;
 };
 
-MergeInput input_of(const std::vector<std::pair<std::string, std::string>>& pairs)
+FilePairs input_of(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
-    MergeInput input {"Glimmerand-NEW.EXE", {}, 0};
+    FilePairs input {"Glimmerand-NEW.EXE", {}, 0};
     std::size_t line = 2;
     for (const auto& [word, translation] : pairs) {
         input.pairs.push_back({word, translation, line});

@@ -3,10 +3,10 @@
 // reader and Debian's pefile read of it, and the files it refuses.
 #include "tests/support/expected_output.hpp"
 
-#include "patcher/little_endian.hpp"
-#include "patcher/pe_image.hpp"
-#include "patcher/resource_texts.hpp"
-#include "patcher/resource_tree.hpp"
+#include "core/resources/little_endian.hpp"
+#include "core/resources/pe_image.hpp"
+#include "core/resources/resource_texts.hpp"
+#include "core/resources/resource_tree.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "patcher/text_translation.hpp"
+#include "core/resources/text_translation.hpp"
 
 #include "core/base/failure.hpp"
 #include "core/base/utf8.hpp"

@@ -1,4 +1,4 @@
-#include "merger/merge_input.hpp"
+#include "core/dictionary/dictionary_input.hpp"
 
 #include "core/base/big5.hpp"
 #include "core/base/failure.hpp"
@@ -81,7 +81,7 @@ void check_translations(const std::vector<Line>& lines, const std::string& name)
 
 } // namespace
 
-MergeInput read_dictionary_input(std::string_view bytes, const std::string& name)
+FilePairs read_dictionary_input(std::string_view bytes, const std::string& name)
 {
     bytes = bytes.substr(0, bytes.find(dictionary_format::end_of_file_mark));
     if (bytes.empty()) throw Failure("the dictionary " + name + " is empty");
@@ -110,7 +110,7 @@ MergeInput read_dictionary_input(std::string_view bytes, const std::string& name
     }
     check_translations(lines, name);
 
-    MergeInput input;
+    FilePairs input;
     input.header = std::string(lines[0].text);
     for (std::size_t i = 1; i + 1 < lines.size(); i += 2)
         input.pairs.push_back({std::string(lines[i].text), std::string(lines[i + 1].text), lines[i].number});

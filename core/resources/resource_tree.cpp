@@ -1,7 +1,7 @@
-#include "patcher/resource_tree.hpp"
+#include "core/resources/resource_tree.hpp"
 
 #include "core/base/failure.hpp"
-#include "patcher/little_endian.hpp"
+#include "core/resources/little_endian.hpp"
 
 #include <algorithm>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "patcher/resource_patch.hpp"
+#include "core/resources/resource_patch.hpp"
 
 #include "core/base/failure.hpp"
-#include "patcher/resource_texts.hpp"
+#include "core/resources/resource_texts.hpp"
 
 #include <cstdio>
 

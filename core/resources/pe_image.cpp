@@ -1,7 +1,7 @@
-#include "patcher/pe_image.hpp"
+#include "core/resources/pe_image.hpp"
 
 #include "core/base/failure.hpp"
-#include "patcher/little_endian.hpp"
+#include "core/resources/little_endian.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The translation of one text: the words of the translator's scan,
 // replaced from their first character to their last.
-#include "patcher/text_translation.hpp"
+#include "core/resources/text_translation.hpp"
 #include "tests/support/fixtures.hpp"
 
 #include <gtest/gtest.h>

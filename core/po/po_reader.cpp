@@ -1,4 +1,4 @@
-#include "merger/merge_input.hpp"
+#include "core/po/po_reader.hpp"
 
 #include "core/base/failure.hpp"
 #include "core/base/utf8.hpp"
@@ -108,7 +108,7 @@ public:
     explicit PoReader(const std::string& name) : name_(name) {}
 
     void take(std::string_view line, std::size_t number);
-    MergeInput finish();
+    FilePairs finish();
 
 private:
     void flush();
@@ -116,7 +116,7 @@ private:
     void take_pair();
 
     const std::string& name_;
-    MergeInput input_;
+    FilePairs input_;
     std::string header_text_;
     std::vector<std::pair<std::size_t, char32_t>> missing_;
     Entry entry_;
@@ -196,7 +196,7 @@ void PoReader::take_pair()
     input_.pairs.push_back({entry_.msgid, translation, entry_.line});
 }
 
-MergeInput PoReader::finish()
+FilePairs PoReader::finish()
 {
     flush();
     if (!missing_.empty()) {
@@ -212,7 +212,7 @@ MergeInput PoReader::finish()
 
 } // namespace
 
-MergeInput read_po_input(std::string_view bytes, const std::string& name)
+FilePairs read_po_input(std::string_view bytes, const std::string& name)
 {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (!utf8::inspect(bytes).valid) throw Failure(name + " is not UTF-8 text: save it as UTF-8, as PO editors do");

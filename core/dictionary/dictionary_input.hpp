@@ -1,6 +1,7 @@
 #pragma once
-// What a merge takes in: the translated pairs of a file, checked whole
-// before anything is written.
+// The translated pairs of a file the tools exchange (a dictionary file, or
+// a PO file read by core/po/po_reader.hpp), checked whole before anything
+// is written.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ struct InputPair {
     std::size_t line = 0;
 };
 
-struct MergeInput {
+struct FilePairs {
     std::string header; // the first line, which a first master starts with
     std::vector<InputPair> pairs;
     std::size_t lone_words = 0; // a word at the end without its translation line
@@ -29,19 +30,6 @@ struct MergeInput {
 // NUL or control bytes, a word line that is no word (the pairs out of
 // step), translations in UTF-8 or other bytes that are not Big5, LF line
 // ends without CR.
-MergeInput read_dictionary_input(std::string_view bytes, const std::string& name);
-
-// Whether a file's first bytes are those of a PO file (after a byte-order
-// mark and blanks, a comment or an entry); an empty one counts.
-bool looks_like_po(std::string_view start);
-
-// A PO file (UTF-8; LF or CR LF; lines wrapped anywhere; every C escape;
-// obsolete entries, previous strings and comments of every kind), as the
-// pairs of its entries: a fuzzy or empty msgstr gives no translation, the
-// others are converted to Big5. A Failure, naming the line, for what is not
-// PO or that these tools cannot take: a context, a plural entry, a msgid
-// that is no word, a translation with a line end, characters that code
-// page 950 has no form for (each listed, as U+XXXX).
-MergeInput read_po_input(std::string_view bytes, const std::string& name);
+FilePairs read_dictionary_input(std::string_view bytes, const std::string& name);
 
 } // namespace rune

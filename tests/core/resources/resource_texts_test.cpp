@@ -1,9 +1,9 @@
 // The string table, menu and dialog templates: the probe's written back
 // byte for byte, cuts refused, an image name kept.
-#include "patcher/little_endian.hpp"
-#include "patcher/pe_image.hpp"
-#include "patcher/resource_texts.hpp"
-#include "patcher/resource_tree.hpp"
+#include "core/resources/little_endian.hpp"
+#include "core/resources/pe_image.hpp"
+#include "core/resources/resource_texts.hpp"
+#include "core/resources/resource_tree.hpp"
 #include "tests/support/fixtures.hpp"
 
 #include <gtest/gtest.h>

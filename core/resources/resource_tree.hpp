@@ -2,7 +2,7 @@
 // The resource tree of an executable: directories of entries named by a
 // number or a string, down to the leaves that hold the data (by type, by
 // name, by language, as every resource compiler writes it).
-#include "patcher/pe_image.hpp"
+#include "core/resources/pe_image.hpp"
 
 #include <cstdint>
 #include <string>

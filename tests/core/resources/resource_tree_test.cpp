@@ -1,8 +1,8 @@
 // The resource tree reader and writer on the probe's resources and on
 // trees built to break them.
-#include "patcher/little_endian.hpp"
-#include "patcher/pe_image.hpp"
-#include "patcher/resource_tree.hpp"
+#include "core/resources/little_endian.hpp"
+#include "core/resources/pe_image.hpp"
+#include "core/resources/resource_tree.hpp"
 #include "tests/support/fixtures.hpp"
 
 #include <gtest/gtest.h>

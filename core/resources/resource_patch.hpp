@@ -1,8 +1,8 @@
 #pragma once
 // The texts of an executable's resources translated in its tree: string
 // tables, menus and dialogs in English or in no language.
-#include "patcher/resource_tree.hpp"
-#include "patcher/text_translation.hpp"
+#include "core/resources/resource_tree.hpp"
+#include "core/resources/text_translation.hpp"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 // The PO reader takes what the common writers write, and refuses what
 // these tools cannot take, naming the line.
 #include "core/base/failure.hpp"
-#include "merger/merge_input.hpp"
+#include "core/po/po_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,49 @@
+#include "core/po/po_writer.hpp"
+
+namespace rune {
+
+std::string po_escaped(std::string_view text)
+{
+    static constexpr char octal[] = "01234567";
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                const auto byte = static_cast<unsigned char>(c);
+                out += '\\';
+                out += octal[byte >> 6];
+                out += octal[(byte >> 3) & 7];
+                out += octal[byte & 7];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+void add_po_string(std::string& out, std::string_view keyword, std::string_view text)
+{
+    out.append(keyword).append(" \"").append(po_escaped(text)).append("\"\n");
+}
+
+void add_po_header(std::string& out, std::string_view comment, std::string_view project, std::string_view created)
+{
+    out.append("# ").append(comment).append("\n");
+    out += "msgid \"\"\nmsgstr \"\"\n";
+    for (const std::string& field : {"Project-Id-Version: " + std::string(project), std::string("Report-Msgid-Bugs-To: "),
+                                     "POT-Creation-Date: " + std::string(created), "PO-Revision-Date: " + std::string(created),
+                                     std::string("Last-Translator: "), std::string("Language-Team: "),
+                                     std::string("Language: zh_TW"), std::string("MIME-Version: 1.0"),
+                                     std::string("Content-Type: text/plain; charset=UTF-8"),
+                                     std::string("Content-Transfer-Encoding: 8bit")})
+        out.append("\"").append(po_escaped(field)).append("\\n\"\n");
+}
+
+} // namespace rune
