@@ -74,15 +74,8 @@ std::vector<std::string> run_po_export(const std::vector<std::string>& names)
     const FilePairs input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path));
-    check_po_name(po_path, dictionary);
     const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
-    const std::string written = write_aside(po_path + ".new-", po.text, dictionary);
-    try {
-        platform::rename(written, po_path);
-    } catch (const Failure&) {
-        platform::remove_quietly(written);
-        throw;
-    }
+    replace_file(po_path, po.text, dictionary, {.may_replace = [&](const std::string& path) { check_po_name(path, dictionary); }});
     const PoCounts& counts = po.counts;
     return {std::to_string(counts.entries) + " entries in " + po_path + ": " + std::to_string(counts.translated) +
             " translated, " + std::to_string(counts.fuzzy) + " fuzzy, " + std::to_string(counts.empty) + " empty; " +

@@ -21,7 +21,6 @@ namespace rune {
 namespace {
 
 constexpr std::string_view backup_file_name = "DICTION.BAK";
-constexpr std::string_view temporary_mark = ".new-";
 
 // The folder part of a path, with its separator ("" for the current one).
 std::string folder_of(const std::string& path)
@@ -100,16 +99,18 @@ std::string keep_aside(const HeldMaster& master, const std::string& old_bytes, c
 // without giving up its name, then one rename puts the new one in its place.
 void replace_master(HeldMaster& master, const std::string& old_bytes, const std::string& bytes, MergeResult& result)
 {
-    const std::string temporary_name = write_aside(master.path + std::string(temporary_mark), bytes, master.file);
-    std::string backup_temporary;
-    try {
+    replace_file(master.path, bytes, master.file, {.before_move = [&] {
         stop_if_interrupted();
         if (!master.made) {
             result.backup = resolve_name(folder_of(master.path) + std::string(backup_file_name));
-            backup_temporary = keep_aside(master, old_bytes, result.backup + std::string(temporary_mark));
-            stop_if_interrupted();
-            platform::rename(backup_temporary, result.backup);
-            backup_temporary.clear();
+            const std::string backup_temporary = keep_aside(master, old_bytes, result.backup + std::string(temporary_mark));
+            try {
+                stop_if_interrupted();
+            } catch (const Failure&) {
+                platform::remove_quietly(backup_temporary);
+                throw;
+            }
+            move_into_place(backup_temporary, result.backup);
         }
         // The last moment a stop keeps the old master. The master is let go
         // first, as Windows replaces no file that is open; a merge that
@@ -118,13 +119,7 @@ void replace_master(HeldMaster& master, const std::string& old_bytes, const std:
         if (platform::identity_of(master.path) != platform::identity(master.file))
             throw Failure(master.path + " was replaced by another merge meanwhile: nothing merged; run runemerge again");
         master.file.close();
-        platform::rename(temporary_name, master.path);
-    } catch (const Failure&) {
-        platform::remove_quietly(temporary_name);
-        if (!backup_temporary.empty()) platform::remove_quietly(backup_temporary);
-        throw;
-    }
-    platform::sync_folder_of(master.path);
+    }});
 }
 
 } // namespace

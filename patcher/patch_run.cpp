@@ -114,13 +114,9 @@ std::vector<std::string> run_patch(const std::vector<std::string>& names)
         throw Failure("cannot patch " + input_path + ": " + failure.what());
     }
 
-    const std::string written = write_aside(output_path + ".new-", patched, input);
-    try {
-        platform::rename(written, output_path);
-    } catch (const Failure&) {
-        platform::remove_quietly(written);
-        throw;
-    }
+    replace_file(output_path, patched, input, {.may_replace = [&](const std::string& path) {
+        check_new_name(path, platform::identity(input), answers.identity());
+    }});
     add_some(notes, "resources kept", lines);
     add_some(translator.warnings, "warnings", lines);
     if (tail.signature) lines.push_back("the signature of " + input_path + " is removed: a changed program cannot keep it");

@@ -107,6 +107,19 @@ std::optional<std::string> DictionaryWriter::start()
     return note;
 }
 
+void DictionaryWriter::check_backup_name(const std::string& backup) const
+{
+    const auto identity = platform::identity_of(backup);
+    if (!identity) return;
+    if (*identity == platform::identity(file_)) refuse(backup, "it is the dictionary itself");
+    for (const ProtectedFile& file : protected_files_)
+        if (file.identity == *identity) refuse(backup, "it is " + std::string(file.what) + " " + file.name);
+    platform::File existing = platform::open_for_reading(backup);
+    if (platform::kind(existing) != platform::FileKind::regular) refuse(backup, "it is not a file");
+    if (holds_something_else(existing))
+        refuse(backup, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() + "\")");
+}
+
 std::optional<std::string> DictionaryWriter::keep_translations()
 {
     if (platform::file_length(file_) == 0) return std::nullopt;
@@ -114,24 +127,7 @@ std::optional<std::string> DictionaryWriter::keep_translations()
     if (translated == 0) return std::nullopt;
 
     const std::string backup = backup_name(file_.name());
-    if (const auto identity = platform::identity_of(backup)) {
-        if (*identity == platform::identity(file_)) refuse(backup, "it is the dictionary itself");
-        for (const ProtectedFile& file : protected_files_)
-            if (file.identity == *identity) refuse(backup, "it is " + std::string(file.what) + " " + file.name);
-        platform::File existing = platform::open_for_reading(backup);
-        if (platform::kind(existing) != platform::FileKind::regular) refuse(backup, "it is not a file");
-        if (holds_something_else(existing))
-            refuse(backup, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
-                               "\")");
-    }
-    const std::string copy_name = copy_aside(backup + ".new-", file_);
-    try {
-        platform::rename(copy_name, backup);
-    } catch (const Failure&) {
-        platform::remove_quietly(copy_name);
-        throw;
-    }
-    platform::sync_folder_of(backup);
+    replace_with_copy(backup, file_, {.may_replace = [&](const std::string& path) { check_backup_name(path); }});
     if (!translated) return file_.name() + " could not be read as pairs to its end; the previous file is " + backup;
     return file_.name() + " held " + std::to_string(*translated) + " translated pairs; the previous file is " + backup;
 }

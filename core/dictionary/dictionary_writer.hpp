@@ -64,6 +64,7 @@ public:
 private:
     void write_out();
     std::optional<std::string> keep_translations();
+    void check_backup_name(const std::string& backup) const;
 
     bool created_; // the file was not there before the run
     platform::File file_;

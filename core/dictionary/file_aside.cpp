@@ -25,6 +25,19 @@ template <class Write> std::string make_aside(const std::string& prefix, const p
     return name;
 }
 
+template <class Make> void replace(const std::string& path, const Replacement& how, const Make& make)
+{
+    if (how.may_replace) how.may_replace(path);
+    const std::string temporary = make(path + std::string(temporary_mark));
+    try {
+        if (how.before_move) how.before_move();
+    } catch (...) {
+        platform::remove_quietly(temporary);
+        throw;
+    }
+    move_into_place(temporary, path);
+}
+
 } // namespace
 
 std::string write_aside(const std::string& prefix, std::string_view bytes, const platform::File& like)
@@ -43,6 +56,27 @@ std::string copy_aside(const std::string& prefix, const platform::File& from)
             at += got;
         }
     });
+}
+
+void move_into_place(const std::string& temporary, const std::string& path)
+{
+    try {
+        platform::rename(temporary, path);
+    } catch (const Failure&) {
+        platform::remove_quietly(temporary);
+        throw;
+    }
+    platform::sync_folder_of(path);
+}
+
+void replace_file(const std::string& path, std::string_view bytes, const platform::File& like, const Replacement& how)
+{
+    replace(path, how, [&](const std::string& prefix) { return write_aside(prefix, bytes, like); });
+}
+
+void replace_with_copy(const std::string& path, const platform::File& from, const Replacement& how)
+{
+    replace(path, how, [&](const std::string& prefix) { return copy_aside(prefix, from); });
 }
 
 } // namespace rune
