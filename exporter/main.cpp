@@ -1,5 +1,4 @@
 // RUNEPO: writes a dictionary file as a PO file, for the translators' own editors.
-#include "core/base/big5.hpp"
 #include "core/run/helper_main.hpp"
 #include "exporter/po_export.hpp"
 
@@ -24,13 +23,15 @@ constexpr std::string_view help =
     "\n"
     "More: man runepo, and the README installed with the tools.\n";
 
-constexpr auto usage_big5 = rune::big5::encode("  RUNEPO   [字典檔]   [PO檔]");
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return rune::helper_main({"runepo", usage_big5.view(), "  RUNEPO   [字典檔]   [PO檔]", help, 1,
-                              "a dictionary name is needed: runepo DICTIONARY [PO-FILE]", rune::run_po_export},
+    return rune::helper_main({.program = "runepo",
+                              .usage = "  RUNEPO   [字典檔]   [PO檔]",
+                              .help = help,
+                              .least_names = 1,
+                              .needed = "a dictionary name is needed: runepo DICTIONARY [PO-FILE]",
+                              .run = rune::run_po_export},
                              argc, argv);
 }

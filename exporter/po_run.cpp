@@ -67,8 +67,9 @@ std::string now_for_po()
 
 } // namespace
 
-std::vector<std::string> run_po_export(const std::vector<std::string>& names)
+std::vector<std::string> run_po_export(const HelperOptions& options)
 {
+    const std::vector<std::string>& names = options.names;
     const std::string dictionary_path = resolve_name(names[0]);
     platform::File dictionary = platform::open_regular_file(dictionary_path, "dictionary");
     const FilePairs input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);

@@ -1,6 +1,5 @@
 // RUNEMERGE: folds the translated pairs of a dictionary file into the master
 // dictionary DICTION.TXT of the current directory.
-#include "core/base/big5.hpp"
 #include "core/run/command_line.hpp"
 #include "core/run/helper_main.hpp"
 #include "merger/merge.hpp"
@@ -50,10 +49,10 @@ std::string backup_line(const rune::MergeResult& result)
     return "the previous master is " + result.backup;
 }
 
-std::vector<std::string> run(const std::vector<std::string>& names)
+std::vector<std::string> run(const rune::HelperOptions& options)
 {
     // One name, blanks and all, as the tools take a dictionary's name.
-    const rune::MergeResult result = rune::merge_into_master(rune::form_command_tail(names));
+    const rune::MergeResult result = rune::merge_into_master(rune::form_command_tail(options.names));
     std::vector<std::string> lines = result.notes;
     rune::add_some(result.warnings, "warnings", lines);
     rune::add_some(result.conflicts, "conflicts", lines);
@@ -62,13 +61,15 @@ std::vector<std::string> run(const std::vector<std::string>& names)
     return lines;
 }
 
-constexpr auto usage_big5 = rune::big5::encode("  RUNEMERGE   [字典檔]");
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return rune::helper_main({program, usage_big5.view(), "  RUNEMERGE   [字典檔]", usage_english, 1,
-                              "a dictionary name is needed: runemerge DICTIONARY", run},
+    return rune::helper_main({.program = program,
+                              .usage = "  RUNEMERGE   [字典檔]",
+                              .help = usage_english,
+                              .least_names = 1,
+                              .needed = "a dictionary name is needed: runemerge DICTIONARY",
+                              .run = run},
                              argc, argv);
 }

@@ -1,6 +1,5 @@
 // RUNEPATCH: writes a copy of an executable whose menus, dialogs and
 // string tables show the translations of a dictionary.
-#include "core/base/big5.hpp"
 #include "core/run/helper_main.hpp"
 #include "patcher/patch_run.hpp"
 
@@ -25,13 +24,15 @@ constexpr std::string_view help =
     "\n"
     "More: man runepatch, and the README installed with the tools.\n";
 
-constexpr auto usage_big5 = rune::big5::encode("  RUNEPATCH   [執行檔]   [字典檔]   [新檔]");
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return rune::helper_main({"runepatch", usage_big5.view(), "  RUNEPATCH   [執行檔]   [字典檔]   [新檔]", help, 3,
-                              "three names are needed: runepatch EXE-or-DLL DICTIONARY NEW-FILE", rune::run_patch},
+    return rune::helper_main({.program = "runepatch",
+                              .usage = "  RUNEPATCH   [執行檔]   [字典檔]   [新檔]",
+                              .help = help,
+                              .least_names = 3,
+                              .needed = "three names are needed: runepatch EXE-or-DLL DICTIONARY NEW-FILE",
+                              .run = rune::run_patch},
                              argc, argv);
 }

@@ -80,8 +80,9 @@ std::string summary(const PatchCounts& counts, std::size_t words, const std::str
 
 } // namespace
 
-std::vector<std::string> run_patch(const std::vector<std::string>& names)
+std::vector<std::string> run_patch(const HelperOptions& options)
 {
+    const std::vector<std::string>& names = options.names;
     const std::string input_path = resolve_name(names[0]);
     const platform::File input = platform::open_regular_file(input_path, "input");
     const std::string file = platform::read_whole(input);

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace rune::big5 {
 
@@ -55,6 +57,56 @@ constexpr std::size_t first_invalid(std::string_view text)
     return std::string_view::npos;
 }
 
+// One character of the tools' own texts from UTF-8 at i (ASCII, or three
+// bytes), with its length; 0 where it is neither.
+constexpr std::pair<char32_t, std::size_t> decode_source(std::string_view utf8, std::size_t i)
+{
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) return {byte, 1};
+    if ((byte & 0xF0) != 0xE0 || i + 2 >= utf8.size()) return {0, 0};
+    return {(char32_t(byte & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
+                char32_t(static_cast<unsigned char>(utf8[i + 2]) & 0x3F),
+            3};
+}
+
+constexpr const Glyph* glyph_of(char32_t code)
+{
+    for (const Glyph& glyph : glyphs)
+        if (glyph.code == code) return &glyph;
+    return nullptr;
+}
+
+// Whether every character of the text is ASCII or in the table.
+constexpr bool encodable(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto [code, length] = decode_source(utf8, i);
+        if (length == 0 || (length > 1 && glyph_of(code) == nullptr)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// The same conversion as encode below, at run time, for a text checked by
+// encodable when it was built.
+inline std::string encoded(std::string_view utf8)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto [code, length] = decode_source(utf8, i);
+        if (length == 1) {
+            bytes += utf8[i];
+        } else if (const Glyph* glyph = length == 0 ? nullptr : glyph_of(code)) {
+            bytes += static_cast<char>(glyph->lead);
+            bytes += static_cast<char>(glyph->trail);
+        } else {
+            bytes += '?';
+        }
+        i += length == 0 ? 1 : length;
+    }
+    return bytes;
+}
+
 template <std::size_t N>
 struct Text {
     std::array<char, N> bytes {};
@@ -67,23 +119,20 @@ struct Text {
 template <std::size_t N>
 consteval Text<N> encode(const char (&utf8)[N])
 {
+    const std::string_view source(utf8, N - 1);
     Text<N> text;
-    for (std::size_t i = 0; i + 1 < N;) {
-        auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte < 0x80) {
-            text.bytes[text.size++] = utf8[i++];
+    for (std::size_t i = 0; i < source.size();) {
+        const auto [code, length] = decode_source(source, i);
+        if (length == 0) throw "only ASCII and three-byte characters are expected";
+        i += length;
+        if (length == 1) {
+            text.bytes[text.size++] = static_cast<char>(code);
             continue;
         }
-        if ((byte & 0xF0) != 0xE0 || i + 3 >= N) throw "only ASCII and three-byte characters are expected";
-        char32_t code = (char32_t(byte & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
-                        char32_t(static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
-        i += 3;
-        std::size_t found = std::size(glyphs);
-        for (std::size_t g = 0; g < std::size(glyphs); ++g)
-            if (glyphs[g].code == code) found = g;
-        if (found == std::size(glyphs)) throw "character missing from the Big5 table";
-        text.bytes[text.size++] = static_cast<char>(glyphs[found].lead);
-        text.bytes[text.size++] = static_cast<char>(glyphs[found].trail);
+        const Glyph* glyph = glyph_of(code);
+        if (glyph == nullptr) throw "character missing from the Big5 table";
+        text.bytes[text.size++] = static_cast<char>(glyph->lead);
+        text.bytes[text.size++] = static_cast<char>(glyph->trail);
     }
     return text;
 }

@@ -1,6 +1,5 @@
 #include "core/run/helper_main.hpp"
 
-#include "core/base/ascii.hpp"
 #include "core/base/big5.hpp"
 #include "core/base/build_settings.hpp"
 #include "core/base/failure.hpp"
@@ -19,8 +18,8 @@ void write_chinese_usage(const HelperTool& tool)
 {
     static constexpr auto syntax = big5::encode(" 語法:");
     const bool utf8 = platform::standard_output_is_terminal() && charset_for(platform::locale_codeset()) == Charset::utf8;
-    const std::string text = utf8 ? "\n 語法:\n\n" + std::string(tool.usage_utf8) + "\n"
-                                  : "\r\n" + std::string(syntax.view()) + "\r\n\r\n" + std::string(tool.usage_big5) + "\r\n";
+    const std::string text = utf8 ? "\n 語法:\n\n" + std::string(tool.usage.utf8) + "\n"
+                                  : "\r\n" + std::string(syntax.view()) + "\r\n\r\n" + big5::encoded(tool.usage.utf8) + "\r\n";
     platform::write_standard_output(text);
 }
 
@@ -45,27 +44,30 @@ int helper_main(const HelperTool& tool, int argc, const char* const* argv)
     platform::prepare_memory();
     platform::protect_standard_streams();
     platform::install_signal_handlers();
-    const std::vector<std::string> names = platform::command_arguments(argc, argv);
-    const std::string first = names.empty() ? std::string() : ascii::upper(names.front());
-    if (names.empty() || first == "/H" || first == "/?" || first == "--HELP" || first == "-H") {
+    const HelperOptions options = parse_helper_options(platform::command_arguments(argc, argv), tool.least_names);
+    switch (options.outcome) {
+    case HelperOptions::Outcome::help:
+    case HelperOptions::Outcome::usage:
         write_chinese_usage(tool);
         platform::write_standard_output("\n");
         platform::write_standard_output(tool.help);
-        if (!names.empty()) return exit_ok;
-    }
-    if (first == "--VERSION") {
-        platform::write_standard_output(std::string(tool.program) + " " + std::string(build_settings::version) + "\n");
-        return exit_ok;
-    }
-    if (names.size() < tool.least_names) {
+        if (options.outcome == HelperOptions::Outcome::help) return exit_ok;
         say(tool, {std::string(tool.needed)});
         return exit_incomplete_command;
+    case HelperOptions::Outcome::version:
+        platform::write_standard_output(std::string(tool.program) + " " + std::string(build_settings::version) + "\n");
+        return exit_ok;
+    case HelperOptions::Outcome::incomplete:
+        say(tool, {std::string(tool.needed)});
+        return exit_incomplete_command;
+    case HelperOptions::Outcome::run:
+        break;
     }
     // The error trap.
     std::vector<std::string> lines;
     int status = exit_ok;
     try {
-        lines = tool.run(names);
+        lines = tool.run(options);
     } catch (const Failure& failure) {
         lines.assign(1, failure.what());
         status = failure.status();

@@ -1,22 +1,35 @@
 #pragma once
-// The entry point of the loop's helper programs (runemerge, runepo): no
-// screen, the Chinese usage lines, English help, --version, one error trap,
-// and their lines on standard error, each prefixed with the program's name.
+// The entry point of the loop's helper programs (runemerge, runepo,
+// runepatch): no screen, the Chinese usage lines, English help, --version,
+// one error trap, and their lines on standard error, each prefixed with
+// the program's name.
+#include "core/base/big5.hpp"
+#include "core/run/helper_options.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace rune {
 
+// The usage line under " 語法:", written once in the source as UTF-8; a
+// character the tools cannot write in Big5 stops the build.
+struct ChineseLine {
+    std::string_view utf8;
+    consteval ChineseLine(const char* text) : utf8(text)
+    {
+        if (!big5::encodable(utf8)) throw "character missing from the Big5 table";
+    }
+};
+
 struct HelperTool {
-    std::string_view program;     // "runepo"
-    std::string_view usage_big5;  // the usage line under " 語法:", in Big5
-    std::string_view usage_utf8;  // the same for a UTF-8 terminal
-    std::string_view help;        // English, from "Usage:" on
-    std::size_t least_names;      // fewer is an incomplete command line
-    std::string_view needed;      // what stderr says then, "a dictionary name is needed: runemerge DICTIONARY"
-    // The run, given the names as typed: the lines for standard error.
-    std::vector<std::string> (*run)(const std::vector<std::string>& names);
+    std::string_view program;   // "runepo"
+    ChineseLine usage;          // "  RUNEPO   [字典檔]   [PO檔]"
+    std::string_view help;      // English, from "Usage:" on
+    std::size_t least_names;    // fewer is an incomplete command line
+    std::string_view needed;    // what stderr says then, "a dictionary name is needed: runemerge DICTIONARY"
+    // The run, given the command line: the lines for standard error.
+    std::vector<std::string> (*run)(const HelperOptions& options);
 };
 
 int helper_main(const HelperTool& tool, int argc, const char* const* argv);
