@@ -1,5 +1,6 @@
 #include "exporter/po_export.hpp"
 
+#include "core/base/cp950.hpp"
 #include "core/base/failure.hpp"
 #include "core/base/utf8.hpp"
 #include "core/dictionary/big5_text.hpp"
@@ -9,18 +10,26 @@
 #include "core/po/po_writer.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace rune {
 
 namespace {
 
 
-// Big5 as UTF-8; a byte that is no character as '?' (the file was checked).
-std::string as_utf8(std::string_view big5)
+// Big5 in a comment or the header: its characters, bytes that are none escaped.
+std::string as_utf8(std::string_view big5) { return cp950::shown(big5); }
+
+// The bytes in hexadecimal, "A3 C0".
+std::string hex_bytes(std::string_view bytes)
 {
-    if (auto text = utf8_from_big5_text(big5)) return *text;
     std::string text;
-    for (char c : big5) text += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    for (const char c : bytes) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(c));
+        text.append(text.empty() ? "" : " ").append(byte);
+    }
     return text;
 }
 
@@ -66,9 +75,22 @@ std::vector<const WordGroup::Translation*> by_last_line(const WordGroup& group)
     return order;
 }
 
-void add_entry(std::string& out, const WordGroup& entry, std::string_view reference_name)
+// Whether the entry has a translation.
+bool add_entry(std::string& out, const WordGroup& entry, std::string_view reference_name, std::vector<std::string>& warnings)
 {
     out += "\n";
+    // A translation that is no Big5 text goes in a comment, as its bytes: an
+    // escape in the msgstr would come back from the PO file as literal text.
+    std::optional<std::string> translation;
+    if (!entry.translations.empty()) {
+        const WordGroup::Translation& last = entry.last_given();
+        translation = cp950::to_utf8(last.text);
+        if (!translation) {
+            out += "# The translation in the file is no Big5 text, bytes " + hex_bytes(last.text) + "\n";
+            warnings.push_back("line " + std::to_string(last.lines.back() + 1) + ": the translation of " + std::string(entry.word) +
+                               " is no Big5 text (" + as_utf8(last.text) + "): its msgstr is left empty, its bytes are in a comment");
+        }
+    }
     if (!entry.spellings.empty()) {
         out += "# Also spelled:";
         for (const std::string_view spelling : entry.spellings) out.append(" ").append(spelling);
@@ -91,7 +113,8 @@ void add_entry(std::string& out, const WordGroup& entry, std::string_view refere
         out += "\n";
     }
     add_po_string(out, "msgid", entry.word);
-    add_po_string(out, "msgstr", entry.translations.empty() ? std::string() : as_utf8(entry.last_given().text));
+    add_po_string(out, "msgstr", translation.value_or(std::string()));
+    return translation.has_value();
 }
 
 } // namespace
@@ -106,9 +129,9 @@ PoFile export_po(const FilePairs& input, std::string_view reference_name, std::s
             ++po.counts.phrases;
             continue;
         }
-        add_entry(po.text, entry, reference_name);
+        const bool translated = add_entry(po.text, entry, reference_name, po.warnings);
         ++po.counts.entries;
-        if (entry.translations.empty()) ++po.counts.empty;
+        if (!translated) ++po.counts.empty;
         else if (entry.translations.size() > 1) ++po.counts.fuzzy;
         else ++po.counts.translated;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rune {
 
@@ -21,6 +22,7 @@ struct PoCounts {
 struct PoFile {
     std::string text; // UTF-8
     PoCounts counts;
+    std::vector<std::string> warnings; // one line each: translations that are no Big5 text
 };
 
 // reference_name: the dictionary's name in the references (#: WORDS.DIC:12);

@@ -8,6 +8,7 @@
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
 #include "core/platform/whole_file.hpp"
+#include "core/run/helper_main.hpp"
 #include "core/po/po_reader.hpp"
 
 #include <algorithm>
@@ -78,9 +79,12 @@ std::vector<std::string> run_po_export(const HelperOptions& options)
     const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
     replace_file(po_path, po.text, dictionary, {.may_replace = [&](const std::string& path) { check_po_name(path, dictionary); }});
     const PoCounts& counts = po.counts;
-    return {std::to_string(counts.entries) + " entries in " + po_path + ": " + std::to_string(counts.translated) +
+    std::vector<std::string> lines;
+    add_some(po.warnings, "warnings", lines);
+    lines.push_back(std::to_string(counts.entries) + " entries in " + po_path + ": " + std::to_string(counts.translated) +
             " translated, " + std::to_string(counts.fuzzy) + " fuzzy, " + std::to_string(counts.empty) + " empty; " +
-            std::to_string(counts.phrases) + " phrases left out"};
+            std::to_string(counts.phrases) + " phrases left out");
+    return lines;
 }
 
 } // namespace rune

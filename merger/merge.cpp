@@ -1,12 +1,12 @@
 #include "merger/merge.hpp"
 
 #include "core/base/ascii.hpp"
+#include "core/base/cp950.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/master_index.hpp"
 #include "core/dictionary/translation_check.hpp"
 #include "core/dictionary/word_groups.hpp"
-#include "core/platform/platform.hpp"
 
 #include <algorithm>
 
@@ -16,12 +16,7 @@ namespace {
 
 using dictionary_format::line_end;
 
-// A translation as a line of standard error: its UTF-8 form where it is
-// Big5, its bytes (escaped later) otherwise.
-std::string shown(std::string_view translation)
-{
-    return platform::utf8_from_big5(translation).value_or(std::string(translation));
-}
+std::string shown(std::string_view translation) { return cp950::shown(translation); }
 
 std::string conflict_line(const WordGroup& word)
 {

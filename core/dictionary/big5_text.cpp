@@ -1,7 +1,7 @@
 #include "core/dictionary/big5_text.hpp"
 
+#include "core/base/cp950.hpp"
 #include "core/base/utf8.hpp"
-#include "core/platform/platform.hpp"
 
 #include <cstdio>
 
@@ -21,15 +21,18 @@ Big5Result big5_from_utf8(std::string_view utf8)
             result.valid_utf8 = false;
             return result;
         }
-        const std::string form = platform::big5_of(decoded.code);
-        if (form.empty()) result.missing.push_back({i, decoded.code});
-        else result.bytes += form;
+        if (const std::uint16_t code = cp950::code_of(decoded.code); code != 0) {
+            result.bytes += static_cast<char>(code >> 8);
+            result.bytes += static_cast<char>(code & 0xFF);
+        } else {
+            result.missing.push_back({i, decoded.code});
+        }
         i += decoded.length;
     }
     return result;
 }
 
-std::optional<std::string> utf8_from_big5_text(std::string_view big5) { return platform::utf8_from_big5(big5); }
+std::optional<std::string> utf8_from_big5_text(std::string_view big5) { return cp950::to_utf8(big5); }
 
 std::string code_point_name(char32_t code)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Translations between the dictionaries' Big5 (code page 950, converted
-// by the platform) and the UTF-8 of PO files.
+// Translations between the dictionaries' Big5 (code page 950 as Windows
+// maps it, core/base/cp950.hpp) and the UTF-8 of PO files.
 #include <cstddef>
 #include <optional>
 #include <string>

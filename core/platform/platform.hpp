@@ -130,15 +130,6 @@ bool shown_names_are_big5();
 // is none, or where names are not Big5.
 char32_t shown_character(unsigned char lead, unsigned char trail);
 
-// Code page 950, the Big5 of the dictionaries, through the system's own
-// converter (iconv's CP950; the Windows code page functions), so both
-// platforms give the same bytes.
-// Big5 text as UTF-8; nothing when a byte or pair stands for no character.
-std::optional<std::string> utf8_from_big5(std::string_view big5);
-// The code page 950 bytes of one character; empty when it has none (best
-// fit is never taken).
-std::string big5_of(char32_t code);
-
 // Called first by every program: under a limit on the address space or
 // the data size, threads take their memory from one heap. (A heap of its
 // own reserves a thread 64 MiB of address space, which such a limit cannot

@@ -2,7 +2,6 @@
 #include "core/platform/platform.hpp"
 
 #include "core/base/failure.hpp"
-#include "core/base/utf8.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -13,12 +12,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <locale.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -311,50 +308,6 @@ bool names_tell_case_apart() { return true; }
 std::string shown_bytes(std::string_view typed) { return std::string(typed); }
 bool shown_names_are_big5() { return false; }
 char32_t shown_character(unsigned char, unsigned char) { return 0; }
-
-namespace {
-// One converter each way, kept for the whole run.
-struct Converter {
-    explicit Converter(const char* to, const char* from) : descriptor(::iconv_open(to, from))
-    {
-        if (descriptor == reinterpret_cast<iconv_t>(-1)) throw Failure(std::string("no converter from ") + from + " to " + to + " in the C library");
-    }
-    ~Converter() { ::iconv_close(descriptor); }
-    // The whole input converted, or nothing when a byte sequence has no form.
-    std::optional<std::string> convert(std::string_view input)
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        ::iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-        std::string output(input.size() * 4 + 8, '\0');
-        char* in = const_cast<char*>(input.data());
-        std::size_t in_left = input.size();
-        char* out = output.data();
-        std::size_t out_left = output.size();
-        if (::iconv(descriptor, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) ||
-            ::iconv(descriptor, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1))
-            return std::nullopt;
-        output.resize(output.size() - out_left);
-        return output;
-    }
-    iconv_t descriptor;
-    std::mutex lock;
-};
-} // namespace
-
-std::optional<std::string> utf8_from_big5(std::string_view big5)
-{
-    static Converter converter("UTF-8", "CP950");
-    return converter.convert(big5);
-}
-
-std::string big5_of(char32_t code)
-{
-    static Converter converter("CP950", "UTF-8");
-    std::string character;
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return character;
-    utf8::append(code, character);
-    return converter.convert(character).value_or(std::string());
-}
 
 void prepare_memory()
 {

@@ -5,6 +5,7 @@
 // works with) and are opened by their UTF-16 form.
 #include "core/platform/platform.hpp"
 
+#include "core/base/cp950.hpp"
 #include "core/base/failure.hpp"
 
 #include <windows.h>
@@ -597,38 +598,7 @@ std::string shown_bytes(std::string_view typed) { return narrow(widen(typed), 95
 
 bool shown_names_are_big5() { return true; }
 
-char32_t shown_character(unsigned char lead, unsigned char trail)
-{
-    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    wchar_t code[2] {};
-    if (::MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, pair, 2, code, 2) != 1) return 0;
-    return code[0];
-}
-
-std::optional<std::string> utf8_from_big5(std::string_view big5)
-{
-    if (big5.empty()) return std::string();
-    const int size = static_cast<int>(big5.size());
-    const int needed = ::MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, big5.data(), size, nullptr, 0);
-    if (needed <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-    ::MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, big5.data(), size, wide.data(), needed);
-    return narrow(wide);
-}
-
-std::string big5_of(char32_t code)
-{
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-    std::wstring wide;
-    if (code < 0x10000) wide += static_cast<wchar_t>(code);
-    else wide += {static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)), static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF))};
-    char bytes[8] {};
-    BOOL defaulted = FALSE;
-    const int length = ::WideCharToMultiByte(950, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes,
-                                             sizeof bytes, nullptr, &defaulted);
-    if (length <= 0 || defaulted) return {};
-    return std::string(bytes, static_cast<std::size_t>(length));
-}
+char32_t shown_character(unsigned char lead, unsigned char trail) { return cp950::character_of(lead, trail); }
 
 void prepare_memory()
 {

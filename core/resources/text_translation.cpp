@@ -1,9 +1,8 @@
 #include "core/resources/text_translation.hpp"
 
+#include "core/base/cp950.hpp"
 #include "core/base/failure.hpp"
-#include "core/base/utf8.hpp"
 #include "core/dictionary/translation_check.hpp"
-#include "core/platform/platform.hpp"
 #include "core/scan/scanner.hpp"
 
 namespace rune {
@@ -37,23 +36,8 @@ std::vector<FoundWord> words_of(std::string_view text)
 // The answer as UTF-16LE; nothing when it is not Big5 or holds a zero character.
 std::optional<std::string> utf16_of_big5(std::string_view big5)
 {
-    const std::optional<std::string> utf8 = platform::utf8_from_big5(big5);
-    if (!utf8) return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < utf8->size();) {
-        const auto byte = static_cast<unsigned char>((*utf8)[i]);
-        if (byte < 0x80) {
-            if (byte == 0) return std::nullopt;
-            utf8::append_utf16le(byte, out);
-            ++i;
-            continue;
-        }
-        const utf8::Decoded decoded = utf8::decode_multi_byte(*utf8, i);
-        if (decoded.length == 0) return std::nullopt;
-        utf8::append_utf16le(decoded.code, out);
-        i += decoded.length;
-    }
-    return out;
+    if (big5.find('\0') != std::string_view::npos) return std::nullopt;
+    return cp950::to_utf16le(big5);
 }
 
 void warn_once(TextTranslator& translator, const std::string& word, const std::string& line)
@@ -83,7 +67,7 @@ std::optional<std::string> translate_text(std::string_view text, TextTranslator&
         }
         if (const std::string lost = lost_in_translation(word.word, answer); !lost.empty())
             warn_once(translator, word.word,
-                      word.word + " -> " + platform::utf8_from_big5(answer).value_or(std::string(answer)) +
+                      word.word + " -> " + cp950::shown(answer) +
                           ": the translation " + lost);
         out.append(text.substr(copied, word.first - copied)).append(*replacement);
         copied = word.last + 2;

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <map>
 
 namespace rune {
 namespace {
@@ -117,6 +119,53 @@ TEST_F(PoLoop, FuzzyEmptyAndUnconvertibleAreNotMerged)
     EXPECT_EQ(refused.errors, std::string("runemerge: in.po") +
                                   " has characters that code page 950 (Big5) has no form for: line 8 U+00E9; replace them\n");
     EXPECT_EQ(read_file(at("DICTION.TXT")), header("OLD.EXE"));
+}
+
+// Every double-byte code of code page 950 as a translation, through runepo
+// and back through runemerge: the same bytes on both builds, as Windows maps
+// them. A code that stands for no character (A3C0h..A3FEh but the euro sign
+// at A3E1h) keeps an empty msgstr with its bytes in a comment; a code whose
+// character Windows writes at another code comes back as that code.
+TEST_F(PoLoop, EveryCodeOfCodePage950RoundTrips)
+{
+    const std::map<unsigned, unsigned> written_as {{0xA2A4, 0xF9F9}, {0xA2A5, 0xF9E9}, {0xA2A6, 0xF9EA}, {0xA2A7, 0xF9EB},
+                                                   {0xA2CC, 0xA451}, {0xA2CE, 0xA4CA}, {0xF9FA, 0xA27E}, {0xF9FB, 0xA2A1},
+                                                   {0xF9FC, 0xA2A2}, {0xF9FD, 0xA2A3}};
+    const auto no_character = [](unsigned code) { return code >= 0xA3C0 && code <= 0xA3FE && code != 0xA3E1; };
+    std::string dictionary = header("ALL.EXE"), expected = header("ALL.EXE");
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail > 0x7E && trail < 0xA1) continue;
+            const unsigned code = lead << 8 | trail;
+            char word[8];
+            std::snprintf(word, sizeof word, "W%04X", code);
+            const auto bytes = [](unsigned c) { return std::string {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)}; };
+            dictionary += line(word) + line(bytes(code));
+            if (no_character(code)) continue;
+            const auto other = written_as.find(code);
+            expected += line(word) + line(bytes(other == written_as.end() ? code : other->second));
+        }
+    write_file(at("ALL.DIC"), dictionary);
+    const auto exported = run(runepo, {"ALL.DIC", "all.po"});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.errors.substr(exported.errors.find("runepo: and")),
+              "runepo: and 42 more warnings\nrunepo: 19782 entries in " + name_used("all.po", "ALL.PO") +
+                  ": 19720 translated, 0 fuzzy, 62 empty; 0 phrases left out\n");
+    EXPECT_EQ(exported.errors.substr(0, exported.errors.find('\n')),
+              "runepo: line 10867: the translation of WA3C0 is no Big5 text (\\xA3\\xC0): its msgstr is left empty, its bytes are in a comment")
+        << exported.errors;
+    const std::string po = read_file(at(name_used("all.po", "ALL.PO")));
+    EXPECT_NE(po.find("# The translation in the file is no Big5 text, bytes A3 C0\n"), std::string::npos);
+    EXPECT_NE(po.find("msgid \"W8140\"\nmsgstr \"\uEEB8\"\n"), std::string::npos);
+    EXPECT_NE(po.find("msgid \"WFA40\"\nmsgstr \"\uE000\"\n"), std::string::npos);
+    EXPECT_EQ(po.find('?'), std::string::npos);
+
+    write_file(at("DICTION.TXT"), header("ALL.EXE"));
+    const auto merged = run(runemerge, {name_used("all.po", "ALL.PO")});
+    EXPECT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(merged.errors.substr(0, merged.errors.find('\n')),
+              "runemerge: 19720 added, 0 changed, 0 already there; 0 conflicts, 62 untranslated, 0 phrases left out");
+    EXPECT_EQ(read_file(at("DICTION.TXT")), expected);
 }
 
 TEST_F(PoLoop, ThePoNameIsProtectedLikeEveryWrittenName)

@@ -1,6 +1,5 @@
-// Code page 950 through the platform: the characters where Big5 variants
-// differ come out the same on Linux (iconv) and on Windows (code page
-// functions, under Wine in CI).
+// Translations between Big5 and UTF-8: the characters where Big5 variants
+// differ come out as code page 950 has them, on Linux and on Windows.
 #include "core/dictionary/big5_text.hpp"
 
 #include <gtest/gtest.h>
