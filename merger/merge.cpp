@@ -123,10 +123,13 @@ std::string compose_master(std::string_view old_master, const MasterIndex& maste
                 after.append(before_last).append(line_end).append(last);
         } else {
             if (!reader.last_line_ended()) bytes.append(line_end);
-            if (master.last_line_waits()) {
-                // The word on the last line would take the first pair's word
-                // as its translation: an empty line answers it as nothing
-                // did, and its earlier answer is given again after the pairs.
+            // A last line alone in its pair (a lone word, however short) would
+            // take the first pair's word as its translation, for the lookup
+            // and for a reader of pairs alike.
+            const bool alone_in_its_pair = reader.lines_read() % 2 == 0;
+            if (master.last_line_waits() || alone_in_its_pair) {
+                // An empty line answers it as nothing did, and its earlier
+                // answer is given again after the pairs.
                 bytes.append(line_end);
                 if (const std::string_view answer = master.lookup(last); !answer.empty() && !merged(last))
                     after.append(last).append(line_end).append(answer).append(line_end);

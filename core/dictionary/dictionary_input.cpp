@@ -83,7 +83,15 @@ void check_translations(const std::vector<Line>& lines, const std::string& name)
 
 FilePairs read_dictionary_input(std::string_view bytes, const std::string& name)
 {
-    bytes = bytes.substr(0, bytes.find(dictionary_format::end_of_file_mark));
+    // A Ctrl-Z ends the file for every reader: as the very last byte (as DOS
+    // editors write it) it is the end; with pairs after it, those pairs
+    // would be lost without a word.
+    if (const std::size_t mark = bytes.find(dictionary_format::end_of_file_mark); mark != std::string_view::npos) {
+        if (mark + 1 != bytes.size() && mark != 0)
+            refuse(name, line_of(bytes, mark),
+                   "holds a Ctrl-Z (1Ah), which ends the file for the tools: the lines after it would be lost");
+        bytes = bytes.substr(0, mark);
+    }
     if (bytes.empty()) throw Failure("the dictionary " + name + " is empty");
     const std::string start = dictionary_format::header_start();
     if (!bytes.starts_with(start))
@@ -107,6 +115,11 @@ FilePairs read_dictionary_input(std::string_view bytes, const std::string& name)
         if (word.empty() || !std::all_of(word.begin(), word.end(), [](char c) { return is_word_byte(static_cast<unsigned char>(c)); }))
             refuse(name, lines[i].number,
                    "is not a word the tools write: are the pairs out of step (a line deleted or added)?");
+    }
+    for (std::size_t i = 2; i < lines.size(); i += 2) {
+        const std::string_view translation = lines[i].text;
+        if (std::any_of(translation.begin(), translation.end(), [](char c) { return is_control(static_cast<unsigned char>(c)); }))
+            refuse(name, lines[i].number, "holds control bytes in a translation, which no master may hold");
     }
     check_translations(lines, name);
 

@@ -1,6 +1,7 @@
 #include "core/dictionary/file_aside.hpp"
 
 #include "core/base/failure.hpp"
+#include "core/platform/interrupt.hpp"
 
 #include <cstdint>
 
@@ -28,8 +29,11 @@ template <class Write> std::string make_aside(const std::string& prefix, const p
 template <class Make> void replace(const std::string& path, const Replacement& how, const Make& make)
 {
     if (how.may_replace) how.may_replace(path);
+    stop_if_interrupted();
     const std::string temporary = make(path + std::string(temporary_mark));
     try {
+        // A stop that came while the new file was written keeps the old one.
+        stop_if_interrupted();
         if (how.before_move) how.before_move();
     } catch (...) {
         platform::remove_quietly(temporary);

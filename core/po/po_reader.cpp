@@ -189,6 +189,12 @@ void PoReader::take_pair()
             refuse(name_, entry_.msgstr_line, "has a translation with a NUL byte, which no dictionary holds");
         if (entry_.msgstr.find_first_of("\r\n") != std::string::npos)
             refuse(name_, entry_.msgstr_line, "has a translation with a line end, which no dictionary line can hold");
+        // A Ctrl-Z would end the master for every reader; other control bytes are no text.
+        if (std::any_of(entry_.msgstr.begin(), entry_.msgstr.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+            }))
+            refuse(name_, entry_.msgstr_line, "has a translation with a control byte (a Ctrl-Z, say), which no master may hold");
         const Big5Result big5 = big5_from_utf8(entry_.msgstr);
         for (const Unconvertible& character : big5.missing) missing_.push_back({entry_.msgstr_line, character.code});
         translation = big5.bytes;

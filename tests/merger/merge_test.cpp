@@ -114,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase {"last_line_ending_in_an_lf", "H\r\nSave\r\ny\n", "H\r\nSave\r\ny\n\r\r\nOpen\r\nx\r\nSave\r\ny\n"},
         // Help waits for a translation: an empty line answers it, then its earlier answer again.
         ComposeCase {"a_word_waiting_at_the_end", "H\r\nHelp\r\nh\r\nHelp\r\n", "H\r\nHelp\r\nh\r\nHelp\r\n\r\nOpen\r\nx\r\nHelp\r\nh\r\n"},
-        ComposeCase {"the_merged_word_waiting_at_the_end", "H\r\nOpen\r\n", "H\r\nOpen\r\n\r\nOpen\r\nx\r\n"}),
+        ComposeCase {"the_merged_word_waiting_at_the_end", "H\r\nOpen\r\n", "H\r\nOpen\r\n\r\nOpen\r\nx\r\n"},
+        // A word too short to be looked up still stands alone in its pair.
+        ComposeCase {"a_short_word_alone_before_a_ctrl_z", "H\r\nFin\r\nf\r\nVue\x1A", "H\r\nFin\r\nf\r\nVue\r\n\r\nOpen\r\nx\r\n\x1A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random masters ending every way a file can, and random merges: every

@@ -29,6 +29,8 @@ using testing::put_utf16;
 using testing::read_file;
 using testing::RunOptions;
 using testing::runemap;
+using testing::runepatch;
+using testing::runepo;
 using testing::runescan;
 using testing::write_file;
 
@@ -428,6 +430,47 @@ TEST_F(Faults, AStopSignalEndsARunStalledOnItsOutput)
     const auto result = tool.wait();
     EXPECT_EQ(result.status, 143);
     checked_pairs(read_file(at("OUT.DIC")));
+}
+#endif
+
+#ifndef _WIN32
+// runepo and runepatch stop as the other programs stop: the signal that came
+// while they worked ends them with 128 + N before the new file takes its
+// name; the old file stays and no temporary file is left.
+TEST_F(Faults, TheHelpersStopOnASignalAndKeepTheOldFile)
+{
+    std::string big = header("BIG.EXE");
+    for (int i = 0; i < 2000000; ++i) big += testing::line("Word" + std::to_string(i)) + testing::line("Word" + std::to_string(i));
+    write_file(at("BIG.DIC"), big);
+    write_file(at("old.po"), "# my PO file\n");
+    const std::string probe = PROBE_PATH;
+    if (!probe.empty()) fs::copy_file(probe, at("probe.exe"));
+    write_file(at("old.exe"), "MZ my old copy");
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string kept;
+    };
+    std::vector<Case> cases {{testing::runepo, {"BIG.DIC", "old.po"}, "old.po"}};
+    if (!probe.empty()) cases.push_back({testing::runepatch, {"probe.exe", "BIG.DIC", "old.exe"}, "old.exe"});
+    for (const Case& c : cases) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(c.program + " " + platform::signal_name(signal_number));
+            const std::string before = read_file(at(c.kept));
+            testing::RunningTool tool(c.program, c.arguments, dir_.path(), {});
+            // Stopped while at work, the signal waits until it goes on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(tool.pid(), SIGSTOP);
+            ::kill(tool.pid(), signal_number);
+            ::kill(tool.pid(), SIGCONT);
+            const auto result = tool.wait();
+            EXPECT_EQ(result.status, 128 + signal_number);
+            EXPECT_NE(result.errors.find("interrupted by " + platform::signal_name(signal_number)), std::string::npos) << result.errors;
+            EXPECT_EQ(read_file(at(c.kept)), before);
+            for (const auto& entry : fs::directory_iterator(dir_.path()))
+                EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+        }
+    }
 }
 #endif
 
