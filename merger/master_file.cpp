@@ -20,7 +20,6 @@ namespace rune {
 
 namespace {
 
-constexpr std::string_view backup_file_name = "DICTION.BAK";
 
 // The folder part of a path, with its separator ("" for the current one).
 std::string folder_of(const std::string& path)
@@ -101,8 +100,10 @@ void replace_master(HeldMaster& master, const std::string& old_bytes, const std:
 {
     replace_file(master.path, bytes, master.file, {.before_move = [&] {
         stop_if_interrupted();
-        if (!master.made) {
-            result.backup = resolve_name(folder_of(master.path) + std::string(backup_file_name));
+        result.backup = master.made ? std::string() : resolve_name(folder_of(master.path) + std::string(dictionary_format::master_backup_name));
+        // A backup that is another name of the master (a hard link) already
+        // is the previous master once the new one takes the name.
+        if (!master.made && platform::identity_of(result.backup) != platform::identity(master.file)) {
             const std::string backup_temporary = keep_aside(master, old_bytes, result.backup + std::string(temporary_mark));
             try {
                 stop_if_interrupted();
@@ -142,7 +143,7 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
     const FilePairs input = translations_kind(bytes) == TranslationsKind::po ? read_po_input(bytes, dictionary_path)
                                                                                : read_dictionary_input(bytes, dictionary_path);
 
-    const std::string backup_path = resolve_name(folder_of(master_path) + std::string(backup_file_name));
+    const std::string backup_path = resolve_name(folder_of(master_path) + std::string(dictionary_format::master_backup_name));
     HeldMaster master = hold_master(master_path);
     try {
         remove_stale(master_path, backup_path, result.notes);

@@ -109,8 +109,10 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     WordTally tally;
     const ScanThreads ahead = lookups_ahead(master, dictionary, tally);
     WordScan scan(console, translator_scan, input, ahead);
-    // The old dictionary is emptied while the workers start scanning.
-    if (const auto kept = dictionary.start()) diagnostics.say(*kept);
+    // The old dictionary is emptied while the workers start scanning; kept
+    // first when it holds translations, until the master tells which are
+    // the translator's own.
+    dictionary.start();
     show_search_start(console, messages::translator);
     // A noted word was counted by the worker that noted it.
     const std::uint64_t pairs = scan.drain([&](std::string_view word, std::uint64_t note) {
@@ -119,6 +121,9 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     });
     dictionary.close();
     input.file.close();
+    if (const auto kept = dictionary.settle_backup(
+            [&](std::string_view word, std::string_view translation) { return master.lookup(word) != translation; }))
+        diagnostics.say(*kept);
 
     show_totals(console, messages::translator, pairs);
     diagnostics.say(std::to_string(pairs) + " pairs in " + dictionary.name() + ", " + tally.say(tally.different()) +

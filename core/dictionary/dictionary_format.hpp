@@ -16,8 +16,10 @@ inline constexpr char end_of_file_mark = '\x1A';
 // Longest line a reader takes; longer is a failure.
 inline constexpr std::size_t longest_line = 32766;
 
-// The master dictionary, in the current directory.
+// The master dictionary, in the current directory, and the merge's copy of
+// the previous one, the only one there is: no other file ever takes its name.
 inline constexpr std::string_view master_file_name = "DICTION.TXT";
+inline constexpr std::string_view master_backup_name = "DICTION.BAK";
 
 // Every dictionary file of the tools begins with these bytes.
 inline std::string header_start() { return std::string(messages::product_title) + '-'; }

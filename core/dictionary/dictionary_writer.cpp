@@ -2,6 +2,7 @@
 
 #include "core/base/ascii.hpp"
 #include "core/base/failure.hpp"
+#include "core/dictionary/backup_name.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/file_aside.hpp"
@@ -9,6 +10,7 @@
 #include "core/platform/name_resolution.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace rune {
 
@@ -27,10 +29,11 @@ std::string backup_name(const std::string& path)
     return backup;
 }
 
-// Pairs whose second line is neither empty nor the word again: a
-// translator's work. Nothing when the file cannot be read as pairs to its
-// end (a line too long for a reader): then it is kept all the same.
-std::optional<std::size_t> translated_pairs(const platform::File& file)
+// Pairs whose second line is neither empty nor the word again, and that
+// the judge, where there is one, takes for work. Nothing when the file
+// cannot be read as pairs to its end (a line too long for a reader): then
+// it is kept all the same.
+std::optional<std::size_t> translated_pairs(const platform::File& file, const DictionaryWriter::WorkJudge& is_work = {})
 {
     DictionaryReader reader(file, 0, UINT64_MAX);
     std::size_t translated = 0;
@@ -41,7 +44,7 @@ std::optional<std::size_t> translated_pairs(const platform::File& file)
             reader.read_line(word);
             if (reader.at_end()) break;
             reader.read_line(translation);
-            if (!translation.empty() && translation != word) ++translated;
+            if (!translation.empty() && translation != word && (!is_work || is_work(word, translation))) ++translated;
         }
     } catch (const Failure&) {
         stop_if_interrupted(); // a stop is no reason to keep a copy
@@ -75,6 +78,7 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
                                    const std::vector<ProtectedFile>& protected_files)
     : created_(!platform::exists(path)), file_(platform::open_for_writing(path)), protected_files_(protected_files)
 {
+    if (is_master_backup(path)) refuse(path, "it is the master's backup, the only copy of the previous master");
     const platform::FileId identity = platform::identity(file_);
     for (const ProtectedFile& file : protected_files)
         if (file.identity == identity) refuse(path, "it is " + std::string(file.what) + " " + file.name);
@@ -126,10 +130,31 @@ std::optional<std::string> DictionaryWriter::keep_translations()
     const std::optional<std::size_t> translated = translated_pairs(file_);
     if (translated == 0) return std::nullopt;
 
-    const std::string backup = backup_name(file_.name());
+    // A backup that holds work of its own is never replaced: the next free name is taken.
+    const std::string backup = backup_name_for(backup_name(file_.name()), [&](const std::string& path) {
+        check_backup_name(path);
+        return translated_pairs(platform::open_for_reading(path)) != 0;
+    });
     replace_with_copy(backup, file_, {.may_replace = [&](const std::string& path) { check_backup_name(path); }});
+    backup_ = backup;
     if (!translated) return file_.name() + " could not be read as pairs to its end; the previous file is " + backup;
     return file_.name() + " held " + std::to_string(*translated) + " translated pairs; the previous file is " + backup;
+}
+
+std::optional<std::string> DictionaryWriter::settle_backup(const WorkJudge& is_work)
+{
+    if (backup_.empty()) return std::nullopt;
+    const std::string backup = std::exchange(backup_, {});
+    const auto identity = platform::identity_of(backup);
+    if (!identity) return std::nullopt;
+    const std::optional<std::size_t> work = translated_pairs(platform::open_for_reading(backup), is_work);
+    if (work == 0) {
+        // Every translation it held is made again by this run.
+        platform::remove_quietly(backup);
+        return std::nullopt;
+    }
+    if (!work) return file_.name() + " could not be read as pairs to its end; the previous file is " + backup;
+    return file_.name() + " held " + std::to_string(*work) + " translated pairs; the previous file is " + backup;
 }
 
 DictionaryWriter::~DictionaryWriter()

@@ -4,6 +4,7 @@
 #include "core/platform/platform.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,14 @@ public:
     // the line that says so is returned. A stop that came before leaves
     // the old dictionary as it is.
     std::optional<std::string> start();
+    // Whether a translated pair of the old dictionary is a translator's
+    // work rather than what this run writes again.
+    using WorkJudge = std::function<bool(std::string_view word, std::string_view translation)>;
+    // For a run that learns only later what it writes again (the
+    // translator, once its master is indexed): the backup start() made is
+    // kept when it holds work by the judge, and the line that says so
+    // returned; otherwise it is removed.
+    std::optional<std::string> settle_backup(const WorkJudge& is_work);
     // The two lines of a pair at once: every write ends at a pair.
     void write_pair(std::string_view first, std::string_view second);
     // Pairs made with append_pair, with the end of each in pairs.
@@ -71,6 +80,7 @@ private:
     std::vector<ProtectedFile> protected_files_;
     bool regular_ = false;
     bool started_ = false;
+    std::string backup_; // made by start()
     std::string buffer_;
     std::uint64_t written_ = 0;          // bytes in the file before the buffer
     std::uint64_t complete_ = 0;         // bytes in the file up to the last complete pair

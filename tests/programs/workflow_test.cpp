@@ -227,6 +227,22 @@ TEST_F(Workflow, MergingTheSameFileAgainChangesNothing)
     EXPECT_EQ(read_file(at("DICTION.BAK")), old_master);
 }
 
+// A backup that is a hard link of the master already holds the previous
+// master once the new one takes the name; nothing is left beside them.
+TEST_F(Workflow, ABackupThatIsTheMasterUnderAnotherName)
+{
+    write_file(at("DICTION.TXT"), old_master);
+    fs::create_hard_link(at("DICTION.TXT"), at("DICTION.BAK"));
+    write_file(at("NEW.DIC"), header("NEW.EXE") + pairs({{"Help", "B"}}));
+    const auto merged = run(runemerge, {"NEW.DIC"});
+    EXPECT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(read_file(at("DICTION.TXT")), old_master + pairs({{"Help", "B"}}));
+    EXPECT_EQ(read_file(at("DICTION.BAK")), old_master);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);
+    const auto again = run(runemerge, {"NEW.DIC"});
+    EXPECT_EQ(again.errors.find("did not finish"), std::string::npos) << again.errors;
+}
+
 TEST_F(Workflow, OneMergeAtATimeAndNothingLeftOfAnEarlierOne)
 {
     write_file(at("DICTION.TXT"), old_master);
@@ -323,6 +339,53 @@ TEST_F(Workflow, TranslatedWorkIsKeptBeforeItIsReplaced)
         << refused.errors;
     EXPECT_EQ(read_file(at("WORDS.DIC")), translated);
     EXPECT_EQ(read_file(at("WORDS.BAK")), "notes of mine");
+}
+
+// However often runemap runs over a translated file, the hand translation
+// stays: a backup is made of work the master does not give, a backup that
+// holds work is never replaced, and none takes the master's backup name.
+TEST_F(Workflow, NoHandTranslationIsLostHoweverOftenTheToolsRun)
+{
+    write_file(at("prog.exe"), executable_with({"Open", "Save", "Exit"}));
+    write_file(at("DICTION.TXT"), header("OLD.EXE") + pairs({{"Exit", big5("結束")}}));
+    ASSERT_EQ(run(runemap, {"prog.exe", "words.dic"}).status, 0);
+    const std::string made = read_file(at("WORDS.DIC"));
+    // Translated from the master only: remade without a copy.
+    const auto remade = run(runemap, {"prog.exe", "words.dic"});
+    EXPECT_EQ(remade.errors.find("held"), std::string::npos) << remade.errors;
+    EXPECT_FALSE(fs::exists(at("WORDS.BAK")));
+    // A hand translation, then the same command twice more.
+    std::string mine = made;
+    mine.replace(mine.find("Open\r\nOpen"), 10, "Open\r\n" + big5("開啟"));
+    write_file(at("WORDS.DIC"), mine);
+    const auto second = run(runemap, {"prog.exe", "words.dic"});
+    EXPECT_NE(second.errors.find("WORDS.DIC held 1 translated pairs; the previous file is WORDS.BAK\n"), std::string::npos)
+        << second.errors;
+    const auto third = run(runemap, {"prog.exe", "words.dic"});
+    EXPECT_EQ(third.errors.find("held"), std::string::npos) << third.errors;
+    EXPECT_EQ(read_file(at("WORDS.BAK")), mine);
+    EXPECT_FALSE(fs::exists(at("WORDS.BAK.1")));
+    // More work while the backup holds the first: the next name.
+    std::string more = made;
+    more.replace(more.find("Save\r\nSave"), 10, "Save\r\n" + big5("儲存"));
+    write_file(at("WORDS.DIC"), more);
+    const auto fourth = run(runescan, {"prog.exe", "words.dic"});
+    EXPECT_NE(fourth.errors.find("the previous file is WORDS.BAK.1\n"), std::string::npos) << fourth.errors;
+    EXPECT_EQ(read_file(at("WORDS.BAK")), mine);
+    EXPECT_EQ(read_file(at("WORDS.BAK.1")), more);
+
+    // The merge's backup is the only copy of the previous master.
+    write_file(at("DICTION.BAK"), header("OLDER.EXE"));
+    write_file(at("DICTION.DIC"), mine);
+    const auto beside = run(runemap, {"prog.exe", "diction.dic"});
+    EXPECT_NE(beside.errors.find("the previous file is DICTION.BAK.1\n"), std::string::npos) << beside.errors;
+    EXPECT_EQ(read_file(at("DICTION.BAK")), header("OLDER.EXE"));
+    for (const std::string& program : {runescan, runemap}) {
+        const auto refused = run(program, {"prog.exe", "diction.bak"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.errors.find("it is the master's backup"), std::string::npos) << refused.errors;
+    }
+    EXPECT_EQ(read_file(at("DICTION.BAK")), header("OLDER.EXE"));
 }
 
 TEST_F(Workflow, AnIncompleteCommandLineSaysWhatIsNeeded)

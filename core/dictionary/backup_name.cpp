@@ -1,0 +1,35 @@
+#include "core/dictionary/backup_name.hpp"
+
+#include "core/base/ascii.hpp"
+#include "core/base/failure.hpp"
+#include "core/dictionary/dictionary_format.hpp"
+#include "core/platform/name_resolution.hpp"
+#include "core/platform/platform.hpp"
+
+namespace rune {
+
+bool is_master_backup(const std::string& path)
+{
+    const auto identity = platform::identity_of(path);
+    if (identity && identity == platform::identity_of(resolve_name(dictionary_format::master_backup_name))) return true;
+    // Also where there is none yet: the same name in the master's folder
+    // (the current one), letters compared without case.
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!ascii::equal_ignoring_case(base, dictionary_format::master_backup_name)) return false;
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const auto here = platform::identity_of(".");
+    return here && here == platform::identity_of(folder);
+}
+
+std::string backup_name_for(const std::string& preferred, const std::function<bool(const std::string& path)>& holds_work)
+{
+    for (int number = 0; number < 1000; ++number) {
+        const std::string name = number == 0 ? preferred : resolve_name(preferred + "." + std::to_string(number));
+        if (is_master_backup(name)) continue;
+        if (!platform::exists(name) || !holds_work(name)) return name;
+    }
+    throw Failure("no name is left for a backup of " + preferred + ": " + preferred + ".1 to .999 all hold work");
+}
+
+} // namespace rune
