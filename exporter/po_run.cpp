@@ -2,7 +2,9 @@
 // the PO file written aside and moved into place.
 #include "exporter/po_export.hpp"
 
+#include "core/base/ascii.hpp"
 #include "core/base/failure.hpp"
+#include "core/dictionary/backup_name.hpp"
 #include "core/dictionary/dictionary_writer.hpp"
 #include "core/dictionary/file_aside.hpp"
 #include "core/platform/name_resolution.hpp"
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <unordered_map>
 
 namespace rune {
 
@@ -66,6 +70,57 @@ std::string now_for_po()
     return text;
 }
 
+// Translations of the PO file now under the name that the new one does not
+// carry (the same word with the same translation); all of them counted as
+// such when it cannot be read as a PO file of words.
+std::size_t translations_lost(const std::string& old_bytes, const std::string& new_text, const std::string& path)
+{
+    std::unordered_map<std::string, std::string> carried;
+    for (InputPair& pair : read_po_input(new_text, path).pairs) carried[ascii::upper(pair.word)] = std::move(pair.translation);
+    FilePairs old;
+    try {
+        old = read_po_input(old_bytes, path);
+    } catch (const Failure&) {
+        return 1;
+    }
+    return static_cast<std::size_t>(std::count_if(old.pairs.begin(), old.pairs.end(), [&](const InputPair& pair) {
+        if (pair.translation.empty()) return false;
+        const auto found = carried.find(ascii::upper(pair.word));
+        return found == carried.end() || found->second != pair.translation;
+    }));
+}
+
+// The PO file's backup: its name with .bak (.BAK after an upper-case
+// extension), never its dictionary's backup name.
+std::string po_backup_name(const std::string& po_path)
+{
+    const std::size_t slash = po_path.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? po_path : po_path.substr(slash + 1);
+    const bool upper = std::any_of(base.begin(), base.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                       std::none_of(base.begin(), base.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return po_path + (upper ? ".BAK" : ".bak");
+}
+
+// Keeps the PO file under the name before it is replaced, when it holds
+// translations the new one does not carry; the line that says so.
+std::optional<std::string> keep_old_po(const std::string& po_path, const std::string& new_text)
+{
+    if (!platform::exists(po_path)) return std::nullopt;
+    const platform::File old = platform::open_for_reading(po_path);
+    if (platform::kind(old) != platform::FileKind::regular) return std::nullopt;
+    const std::size_t lost = translations_lost(platform::read_whole(old), new_text, po_path);
+    if (lost == 0) return std::nullopt;
+    const std::string backup = backup_name_for(po_backup_name(po_path), [&](const std::string& path) {
+        const platform::File file = platform::open_for_reading(path);
+        if (platform::kind(file) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
+        const std::string bytes = platform::read_whole(file);
+        if (!looks_like_po(bytes)) throw Failure("refusing to write " + path + ": it is not a PO file");
+        return translations_lost(bytes, std::string(), path) != 0;
+    });
+    replace_with_copy(backup, old);
+    return po_path + " held " + std::to_string(lost) + " translations that the new file does not carry; the previous file is " + backup;
+}
+
 } // namespace
 
 std::vector<std::string> run_po_export(const HelperOptions& options)
@@ -77,9 +132,12 @@ std::vector<std::string> run_po_export(const HelperOptions& options)
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path));
     const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
+    check_po_name(po_path, dictionary);
+    const std::optional<std::string> kept = keep_old_po(po_path, po.text);
     replace_file(po_path, po.text, dictionary, {.may_replace = [&](const std::string& path) { check_po_name(path, dictionary); }});
     const PoCounts& counts = po.counts;
     std::vector<std::string> lines;
+    if (kept) lines.push_back(*kept);
     add_some(po.warnings, "warnings", lines);
     lines.push_back(std::to_string(counts.entries) + " entries in " + po_path + ": " + std::to_string(counts.translated) +
             " translated, " + std::to_string(counts.fuzzy) + " fuzzy, " + std::to_string(counts.empty) + " empty; " +

@@ -168,6 +168,31 @@ TEST_F(PoLoop, EveryCodeOfCodePage950RoundTrips)
     EXPECT_EQ(read_file(at("DICTION.TXT")), expected);
 }
 
+// A PO file that holds translations is kept before runepo replaces it, under
+// a name of its own; a backup that holds translations is never replaced.
+TEST_F(PoLoop, APoFileWithTranslationsIsKeptBeforeItIsReplaced)
+{
+    write_file(at("WORDS.DIC"), header("PROG.EXE") + pairs({{"Open", "Open"}, {"Save", big5("儲存")}}));
+    ASSERT_EQ(run(runepo, {"WORDS.DIC", "WORDS.PO"}).status, 0);
+    // What the dictionary gives again is no loss: nothing kept.
+    const auto same = run(runepo, {"WORDS.DIC", "WORDS.PO"});
+    EXPECT_EQ(same.errors.find("held"), std::string::npos) << same.errors;
+    EXPECT_FALSE(fs::exists(at("WORDS.PO.BAK")));
+    std::string po = read_file(at("WORDS.PO"));
+    translate(po, "Open", "開啟");
+    write_file(at("WORDS.PO"), po);
+    const auto kept = run(runepo, {"WORDS.DIC", "WORDS.PO"});
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_NE(kept.errors.find("runepo: WORDS.PO held 1 translations that the new file does not carry; the previous file is WORDS.PO.BAK\n"),
+              std::string::npos) << kept.errors;
+    EXPECT_EQ(read_file(at("WORDS.PO.BAK")), po);
+    EXPECT_FALSE(fs::exists(at("WORDS.BAK")));
+    write_file(at("WORDS.PO"), po);
+    const auto again = run(runepo, {"WORDS.DIC", "WORDS.PO"});
+    EXPECT_NE(again.errors.find("the previous file is WORDS.PO.BAK.1\n"), std::string::npos) << again.errors;
+    EXPECT_EQ(read_file(at("WORDS.PO.BAK")), po);
+}
+
 TEST_F(PoLoop, ThePoNameIsProtectedLikeEveryWrittenName)
 {
     write_file(at("DICTION.TXT"), header("OLD.EXE"));
