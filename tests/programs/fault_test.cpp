@@ -474,5 +474,32 @@ TEST_F(Faults, TheHelpersStopOnASignalAndKeepTheOldFile)
 }
 #endif
 
+#ifndef _WIN32
+// Temporary files that an ended run left beside a name are removed by the
+// next run that writes the name; one that a run still writes (locked) stays.
+TEST_F(Faults, TemporaryFilesLeftByAnEndedRunAreRemoved)
+{
+    write_file(at("prog.exe"), testing::executable_with({"Open", "Save"}));
+    write_file(at("WORDS.DIC"), header("PROG.EXE") + testing::pairs({{"Open", big5("開啟")}}));
+    write_file(at("DICTION.TXT"), header("OLD.EXE"));
+    for (const std::string name : {"WORDS.BAK", "WORDS.PO"}) {
+        write_file(at(name + ".new-left01"), "left by a run that was killed");
+        write_file(at(name + ".new-live01"), "a run at work");
+    }
+    std::vector<int> live;
+    for (const std::string name : {"WORDS.BAK", "WORDS.PO"}) {
+        live.push_back(::open(at(name + ".new-live01").c_str(), O_RDONLY));
+        ASSERT_EQ(::flock(live.back(), LOCK_EX), 0);
+    }
+    EXPECT_EQ(run(runepo, {"WORDS.DIC", "WORDS.PO"}).status, 0);
+    EXPECT_EQ(run(runemap, {"prog.exe", "WORDS.DIC"}).status, 0);
+    for (int handle : live) ::close(handle);
+    for (const std::string name : {"WORDS.BAK", "WORDS.PO"}) {
+        EXPECT_FALSE(fs::exists(at(name + ".new-left01"))) << name;
+        EXPECT_EQ(read_file(at(name + ".new-live01")), "a run at work") << name;
+    }
+}
+#endif
+
 } // namespace
 } // namespace rune
