@@ -116,7 +116,7 @@ std::optional<std::string> keep_old_po(const std::string& po_path, const std::st
         const std::string bytes = platform::read_whole(file);
         if (!looks_like_po(bytes)) throw Failure("refusing to write " + path + ": it is not a PO file");
         return translations_lost(bytes, std::string(), path) != 0;
-    });
+    }, NewName::as_typed);
     replace_with_copy(backup, old);
     return po_path + " held " + std::to_string(lost) + " translations that the new file does not carry; the previous file is " + backup;
 }
@@ -126,11 +126,11 @@ std::optional<std::string> keep_old_po(const std::string& po_path, const std::st
 std::vector<std::string> run_po_export(const HelperOptions& options)
 {
     const std::vector<std::string>& names = options.names;
-    const std::string dictionary_path = resolve_name(names[0]);
+    const std::string dictionary_path = resolve_name(names[0], NewName::as_typed);
     platform::File dictionary = platform::open_regular_file(dictionary_path, "dictionary");
     const FilePairs input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
 
-    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path));
+    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
     const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
     check_po_name(po_path, dictionary);
     const std::optional<std::string> kept = keep_old_po(po_path, po.text);

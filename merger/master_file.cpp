@@ -128,7 +128,7 @@ void replace_master(HeldMaster& master, const std::string& old_bytes, const std:
 MergeResult merge_into_master(const std::string& typed_dictionary_name)
 {
     MergeResult result;
-    const std::string dictionary_path = resolve_name(typed_dictionary_name);
+    const std::string dictionary_path = resolve_name(typed_dictionary_name, NewName::as_typed);
     platform::File dictionary_file = platform::open_regular_file(dictionary_path, "dictionary");
 
     result.master = resolve_name(dictionary_format::master_file_name);

@@ -83,10 +83,10 @@ std::string summary(const PatchCounts& counts, std::size_t words, const std::str
 std::vector<std::string> run_patch(const HelperOptions& options)
 {
     const std::vector<std::string>& names = options.names;
-    const std::string input_path = resolve_name(names[0]);
+    const std::string input_path = resolve_name(names[0], NewName::as_typed);
     const platform::File input = platform::open_regular_file(input_path, "input");
     const std::string file = platform::read_whole(input);
-    const std::string output_path = resolve_name(names[2]);
+    const std::string output_path = resolve_name(names[2], NewName::as_typed);
 
     std::vector<std::string> lines;
     PeImage image;
@@ -99,7 +99,7 @@ std::vector<std::string> run_patch(const HelperOptions& options)
     } catch (const Failure& failure) {
         throw Failure("cannot patch " + input_path + ": " + failure.what());
     }
-    const Answers answers(resolve_name(names[1]));
+    const Answers answers(resolve_name(names[1], NewName::as_typed));
     check_new_name(output_path, platform::identity(input), answers.identity());
 
     TextTranslator translator;

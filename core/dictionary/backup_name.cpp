@@ -22,10 +22,11 @@ bool is_master_backup(const std::string& path)
     return here && here == platform::identity_of(folder);
 }
 
-std::string backup_name_for(const std::string& preferred, const std::function<bool(const std::string& path)>& holds_work)
+std::string backup_name_for(const std::string& preferred, const std::function<bool(const std::string& path)>& holds_work,
+                            NewName new_name)
 {
     for (int number = 0; number < 1000; ++number) {
-        const std::string name = number == 0 ? preferred : resolve_name(preferred + "." + std::to_string(number));
+        const std::string name = number == 0 ? preferred : resolve_name(preferred + "." + std::to_string(number), new_name);
         if (is_master_backup(name)) continue;
         if (!platform::exists(name) || !holds_work(name)) return name;
     }

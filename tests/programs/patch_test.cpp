@@ -188,23 +188,23 @@ TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
 
     const auto result = run(runepatch, {probe.name, "diction.txt", "patched.bin"});
     ASSERT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.errors, warnings + summary_tail + name_used("patched.bin", "PATCHED.BIN") + "\n");
+    EXPECT_EQ(result.errors, warnings + summary_tail + "patched.bin\n");
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(read_file(at(probe.name)), original);
 
-    const std::string patched = read_file(at(name_used("patched.bin", "PATCHED.BIN")));
+    const std::string patched = read_file(at("patched.bin"));
     const ReadBack before = read_back(original), after = read_back(patched);
     EXPECT_EQ(after.texts, translated_texts);
     EXPECT_EQ(after.kept, before.kept); // other resources, other languages, and the templates' other bytes
 
     // A PO file of the same translations gives the same copy.
     ASSERT_EQ(run(runepo, {"diction.txt", "same.po"}).status, 0);
-    ASSERT_EQ(run(runepatch, {probe.name, name_used("same.po", "SAME.PO"), "from_po.bin"}).status, 0);
-    EXPECT_EQ(read_file(at(name_used("from_po.bin", "FROM_PO.BIN"))), patched);
+    ASSERT_EQ(run(runepatch, {probe.name, "same.po", "from_po.bin"}).status, 0);
+    EXPECT_EQ(read_file(at("from_po.bin")), patched);
 
 #ifdef _WIN32
     // The loader's own reading, under Wine.
-    fs::copy_file(at(name_used("patched.bin", "PATCHED.BIN")), at("patched.exe"));
+    fs::copy_file(at("patched.bin"), at("patched.exe"));
     const auto patched_run = run(at("patched.exe").string(), {});
     EXPECT_EQ(patched_run.status, 0);
     EXPECT_EQ(patched_run.output,
@@ -217,7 +217,7 @@ TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
               "german string 1: Datei File\ndata: File Open Cancel\n");
 #else
     if (!have_pefile()) GTEST_SKIP() << "no python3-pefile to read the copy independently";
-    EXPECT_EQ(pe_check(at(probe.name), at("PATCHED.BIN")),
+    EXPECT_EQ(pe_check(at(probe.name), at("patched.bin")),
               "new warnings: 0\nchecksum: ok\n" + sections_expected(original, probe.in_place) +
                   leaves_as_pe_check_lists(patched));
 #endif
@@ -289,13 +289,13 @@ TEST_F(PatchRefusal, FilesThatCannotBePatchedAndNamesThatMustNotBeWrittenGiveThe
         {{"probe.dll", "diction.txt", "diction.txt"},
          "refusing to write " + name_used("diction.txt", "DICTION.TXT") + ": it is the dictionary"},
         {{"probe.dll", "diction.txt", "notes.txt"}, "refusing to write " + shown_notes + ": it is not an executable"},
-        {{"probe.dll", "missing.dic", "new.dll"}, "no such dictionary file " + name_used("missing.dic", "MISSING.DIC")},
+        {{"probe.dll", "missing.dic", "new.dll"}, "no such dictionary file missing.dic"},
     };
     for (const Case& c : cases) {
         const auto result = run(runepatch, c.names);
         EXPECT_EQ(result.status, 1) << c.reason;
         EXPECT_EQ(result.errors, "runepatch: " + c.reason + "\n");
-        EXPECT_FALSE(fs::exists(at(name_used("new.dll", "NEW.DLL"))));
+        EXPECT_FALSE(fs::exists(at("new.dll")));
     }
     EXPECT_EQ(read_file(at(shown_dll)), library);
     EXPECT_EQ(read_file(at(shown_notes)), "not an executable\r\n");
@@ -320,7 +320,7 @@ TEST_F(PatchRefusal, ASignatureIsRemovedAndSaidSo)
                                  " is removed: a changed program cannot keep it\n"),
               std::string::npos)
         << result.errors;
-    const std::string patched = read_file(at(name_used("new.dll", "NEW.DLL")));
+    const std::string patched = read_file(at("new.dll"));
     const PeImage image = read_pe_image(patched);
     EXPECT_EQ(image.directories[certificate_directory].address, 0u);
     EXPECT_EQ(image.directories[certificate_directory].size, 0u);
@@ -341,7 +341,7 @@ TEST_F(PatchRefusal, AProgramOfTheWineCorpusIsPatchedAndStaysWhole)
                                       line(big5("編輯(&E)")) + line("Notepad") + line(big5("記事本")));
     const auto result = run(runepatch, {"notepad.exe", "diction.txt", "notepad.zh.exe"});
     ASSERT_EQ(result.status, 0) << result.errors;
-    const std::string patched = read_file(at("NOTEPAD.ZH.EXE"));
+    const std::string patched = read_file(at("notepad.zh.exe"));
     const ReadBack before = read_back(original), after = read_back(patched);
     EXPECT_EQ(after.kept, before.kept);
     std::size_t changed = 0;
@@ -349,7 +349,7 @@ TEST_F(PatchRefusal, AProgramOfTheWineCorpusIsPatchedAndStaysWhole)
     for (std::size_t k = 0; k < after.texts.size(); ++k) changed += after.texts[k] != before.texts[k];
     EXPECT_GT(changed, 0u);
     EXPECT_NE(std::find(after.texts.begin(), after.texts.end(), "menu 513: 檔案(&F)"), after.texts.end());
-    EXPECT_EQ(pe_check(at("notepad.exe"), at("NOTEPAD.ZH.EXE")),
+    EXPECT_EQ(pe_check(at("notepad.exe"), at("notepad.zh.exe")),
               "new warnings: 0\nchecksum: ok\n" + sections_expected(original, false) + leaves_as_pe_check_lists(patched));
     // The symbols moved after the new section, where the file header says.
     const PeImage image = read_pe_image(patched);

@@ -149,19 +149,18 @@ TEST_F(PoLoop, EveryCodeOfCodePage950RoundTrips)
     const auto exported = run(runepo, {"ALL.DIC", "all.po"});
     EXPECT_EQ(exported.status, 0);
     EXPECT_EQ(exported.errors.substr(exported.errors.find("runepo: and")),
-              "runepo: and 42 more warnings\nrunepo: 19782 entries in " + name_used("all.po", "ALL.PO") +
-                  ": 19720 translated, 0 fuzzy, 62 empty; 0 phrases left out\n");
+              "runepo: and 42 more warnings\nrunepo: 19782 entries in all.po: 19720 translated, 0 fuzzy, 62 empty; 0 phrases left out\n");
     EXPECT_EQ(exported.errors.substr(0, exported.errors.find('\n')),
               "runepo: line 10867: the translation of WA3C0 is no Big5 text (\\xA3\\xC0): its msgstr is left empty, its bytes are in a comment")
         << exported.errors;
-    const std::string po = read_file(at(name_used("all.po", "ALL.PO")));
+    const std::string po = read_file(at("all.po"));
     EXPECT_NE(po.find("# The translation in the file is no Big5 text, bytes A3 C0\n"), std::string::npos);
     EXPECT_NE(po.find("msgid \"W8140\"\nmsgstr \"\uEEB8\"\n"), std::string::npos);
     EXPECT_NE(po.find("msgid \"WFA40\"\nmsgstr \"\uE000\"\n"), std::string::npos);
     EXPECT_EQ(po.find('?'), std::string::npos);
 
     write_file(at("DICTION.TXT"), header("ALL.EXE"));
-    const auto merged = run(runemerge, {name_used("all.po", "ALL.PO")});
+    const auto merged = run(runemerge, {"all.po"});
     EXPECT_EQ(merged.status, 0) << merged.errors;
     EXPECT_EQ(merged.errors.substr(0, merged.errors.find('\n')),
               "runemerge: 19720 added, 0 changed, 0 already there; 0 conflicts, 62 untranslated, 0 phrases left out");
@@ -191,6 +190,20 @@ TEST_F(PoLoop, APoFileWithTranslationsIsKeptBeforeItIsReplaced)
     const auto again = run(runepo, {"WORDS.DIC", "WORDS.PO"});
     EXPECT_NE(again.errors.find("the previous file is WORDS.PO.BAK.1\n"), std::string::npos) << again.errors;
     EXPECT_EQ(read_file(at("WORDS.PO.BAK")), po);
+}
+
+// The helpers write a name as typed; where a file of the name is there in
+// another case, that file is the one written, not a second one beside it.
+TEST_F(PoLoop, NamesAsTyped)
+{
+    write_file(at("WORDS.DIC"), header("PROG.EXE") + pairs({{"Open", "Open"}}));
+    const auto typed = run(runepo, {"WORDS.DIC", "words.po"});
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_NE(typed.errors.find(" entries in words.po: "), std::string::npos) << typed.errors;
+    EXPECT_TRUE(fs::exists(at("words.po")));
+    const auto again = run(runepo, {"WORDS.DIC", "Words.Po"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(PoLoop, ThePoNameIsProtectedLikeEveryWrittenName)

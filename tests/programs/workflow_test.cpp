@@ -303,7 +303,7 @@ TEST_F(Workflow, MergeRefusesTheMasterAndKeepsItOnAFailedWrite)
 #endif
     const auto missing = run(runemerge, {"absent.dic"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.errors, "runemerge: no such dictionary file " + name_used("absent.dic", "ABSENT.DIC") + "\n");
+    EXPECT_EQ(missing.errors, "runemerge: no such dictionary file absent.dic\n");
     const auto none = run(runemerge, {});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.output.find("Usage: runemerge DICTIONARY"), std::string::npos);
@@ -348,20 +348,20 @@ TEST_F(Workflow, NoHandTranslationIsLostHoweverOftenTheToolsRun)
 {
     write_file(at("prog.exe"), executable_with({"Open", "Save", "Exit"}));
     write_file(at("DICTION.TXT"), header("OLD.EXE") + pairs({{"Exit", big5("結束")}}));
-    ASSERT_EQ(run(runemap, {"prog.exe", "words.dic"}).status, 0);
+    ASSERT_EQ(run(runemap, {"prog.exe", "WORDS.DIC"}).status, 0);
     const std::string made = read_file(at("WORDS.DIC"));
     // Translated from the master only: remade without a copy.
-    const auto remade = run(runemap, {"prog.exe", "words.dic"});
+    const auto remade = run(runemap, {"prog.exe", "WORDS.DIC"});
     EXPECT_EQ(remade.errors.find("held"), std::string::npos) << remade.errors;
     EXPECT_FALSE(fs::exists(at("WORDS.BAK")));
     // A hand translation, then the same command twice more.
     std::string mine = made;
     mine.replace(mine.find("Open\r\nOpen"), 10, "Open\r\n" + big5("開啟"));
     write_file(at("WORDS.DIC"), mine);
-    const auto second = run(runemap, {"prog.exe", "words.dic"});
+    const auto second = run(runemap, {"prog.exe", "WORDS.DIC"});
     EXPECT_NE(second.errors.find("WORDS.DIC held 1 translated pairs; the previous file is WORDS.BAK\n"), std::string::npos)
         << second.errors;
-    const auto third = run(runemap, {"prog.exe", "words.dic"});
+    const auto third = run(runemap, {"prog.exe", "WORDS.DIC"});
     EXPECT_EQ(third.errors.find("held"), std::string::npos) << third.errors;
     EXPECT_EQ(read_file(at("WORDS.BAK")), mine);
     EXPECT_FALSE(fs::exists(at("WORDS.BAK.1")));
@@ -369,7 +369,7 @@ TEST_F(Workflow, NoHandTranslationIsLostHoweverOftenTheToolsRun)
     std::string more = made;
     more.replace(more.find("Save\r\nSave"), 10, "Save\r\n" + big5("儲存"));
     write_file(at("WORDS.DIC"), more);
-    const auto fourth = run(runescan, {"prog.exe", "words.dic"});
+    const auto fourth = run(runescan, {"prog.exe", "WORDS.DIC"});
     EXPECT_NE(fourth.errors.find("the previous file is WORDS.BAK.1\n"), std::string::npos) << fourth.errors;
     EXPECT_EQ(read_file(at("WORDS.BAK")), mine);
     EXPECT_EQ(read_file(at("WORDS.BAK.1")), more);
@@ -377,7 +377,7 @@ TEST_F(Workflow, NoHandTranslationIsLostHoweverOftenTheToolsRun)
     // The merge's backup is the only copy of the previous master.
     write_file(at("DICTION.BAK"), header("OLDER.EXE"));
     write_file(at("DICTION.DIC"), mine);
-    const auto beside = run(runemap, {"prog.exe", "diction.dic"});
+    const auto beside = run(runemap, {"prog.exe", "DICTION.DIC"});
     EXPECT_NE(beside.errors.find("the previous file is DICTION.BAK.1\n"), std::string::npos) << beside.errors;
     EXPECT_EQ(read_file(at("DICTION.BAK")), header("OLDER.EXE"));
     for (const std::string& program : {runescan, runemap}) {
