@@ -5,7 +5,7 @@
 namespace {
 
 constexpr std::string_view help =
-    "Usage: runepo DICTIONARY [PO-FILE]\n"
+    "Usage: runepo [--strict] DICTIONARY [PO-FILE]\n"
     "\n"
     "Writes DICTIONARY (a file written by runescan or runemap) as a PO file in UTF-8,\n"
     "for any PO editor: one entry per word (compared without case), in the order\n"
@@ -16,7 +16,8 @@ constexpr std::string_view help =
     "in a comment. Phrases (words with a blank) are left out. PO-FILE is by\n"
     "default the dictionary's name with the extension .PO; an existing file that\n"
     "is not a PO file is refused. Fold the translated PO file back into the master\n"
-    "with runemerge.\n"
+    "with runemerge. --strict: a word translated two ways or a translation that is\n"
+    "no Big5 text ends the run with exit status 1 and nothing written.\n"
     "\n"
     "Exit status: 0 done (or help shown), 1 it failed (the reason is on standard\n"
     "error), 2 no dictionary named.\n"

@@ -2,7 +2,7 @@
 // A dictionary file as a PO file for the translators' own editors: one
 // entry per distinct word, in the order of first occurrence.
 #include "core/dictionary/dictionary_input.hpp"
-#include "core/run/helper_options.hpp"
+#include "core/run/helper_main.hpp"
 
 #include <cstddef>
 #include <string>
@@ -30,6 +30,6 @@ struct PoFile {
 PoFile export_po(const FilePairs& input, std::string_view reference_name, std::string_view created);
 
 // The run of runepo on the names as typed: the lines for standard error.
-std::vector<std::string> run_po_export(const HelperOptions& options);
+HelperRun run_po_export(const HelperOptions& options);
 
 } // namespace rune

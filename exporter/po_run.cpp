@@ -123,7 +123,7 @@ std::optional<std::string> keep_old_po(const std::string& po_path, const std::st
 
 } // namespace
 
-std::vector<std::string> run_po_export(const HelperOptions& options)
+HelperRun run_po_export(const HelperOptions& options)
 {
     const std::vector<std::string>& names = options.names;
     const std::string dictionary_path = resolve_name(names[0], NewName::as_typed);
@@ -133,16 +133,19 @@ std::vector<std::string> run_po_export(const HelperOptions& options)
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
     const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
     check_po_name(po_path, dictionary);
-    const std::optional<std::string> kept = keep_old_po(po_path, po.text);
-    replace_file(po_path, po.text, dictionary, {.may_replace = [&](const std::string& path) { check_po_name(path, dictionary); }});
     const PoCounts& counts = po.counts;
     std::vector<std::string> lines;
-    if (kept) lines.push_back(*kept);
     add_some(po.warnings, "warnings", lines);
+    // A word translated two ways is the merge's conflict.
+    if (options.strict && (counts.fuzzy != 0 || !po.warnings.empty()))
+        return refused_by_strict(std::move(lines), counts.fuzzy, po.warnings.size(), po_path + " is not written");
+    const std::optional<std::string> kept = keep_old_po(po_path, po.text);
+    replace_file(po_path, po.text, dictionary, {.may_replace = [&](const std::string& path) { check_po_name(path, dictionary); }});
+    if (kept) lines.insert(lines.begin(), *kept);
     lines.push_back(std::to_string(counts.entries) + " entries in " + po_path + ": " + std::to_string(counts.translated) +
             " translated, " + std::to_string(counts.fuzzy) + " fuzzy, " + std::to_string(counts.empty) + " empty; " +
             std::to_string(counts.phrases) + " phrases left out");
-    return lines;
+    return {std::move(lines)};
 }
 
 } // namespace rune

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view program = "runemerge";
 
 constexpr std::string_view usage_english =
-    "Usage: runemerge DICTIONARY\n"
+    "Usage: runemerge [--strict] DICTIONARY-or-PO-FILE\n"
     "\n"
     "Folds the translated pairs of DICTIONARY (a file written by runescan or runemap\n"
     "and translated by you) into the master dictionary DICTION.TXT of the current\n"
@@ -23,6 +23,9 @@ constexpr std::string_view usage_english =
     "The file is checked whole first: one that these tools did not write, that is\n"
     "not Big5 or whose pairs are out of step is refused and nothing changes. The\n"
     "previous master is kept as DICTION.BAK. With no DICTION.TXT yet, it is created.\n"
+    "\n"
+    "--strict: any conflict or warning ends the merge with exit status 1 and\n"
+    "DICTION.TXT as it was.\n"
     "\n"
     "Exit status: 0 done (or help shown), 1 the merge failed and DICTION.TXT is as it\n"
     "was (the reason is on standard error), 2 no dictionary named.\n"
@@ -49,16 +52,19 @@ std::string backup_line(const rune::MergeResult& result)
     return "the previous master is " + result.backup;
 }
 
-std::vector<std::string> run(const rune::HelperOptions& options)
+rune::HelperRun run(const rune::HelperOptions& options)
 {
     // One name, blanks and all, as the tools take a dictionary's name.
-    const rune::MergeResult result = rune::merge_into_master(rune::form_command_tail(options.names));
+    const rune::MergeResult result = rune::merge_into_master(rune::form_command_tail(options.names), options.strict);
     std::vector<std::string> lines = result.notes;
     rune::add_some(result.warnings, "warnings", lines);
     rune::add_some(result.conflicts, "conflicts", lines);
     lines.push_back(summary(result.counts));
+    if (result.refused)
+        return rune::refused_by_strict(std::move(lines), result.conflicts.size(), result.warnings.size(),
+                                       result.master + " is unchanged");
     lines.push_back(backup_line(result));
-    return lines;
+    return {std::move(lines)};
 }
 
 } // namespace

@@ -125,7 +125,7 @@ void replace_master(HeldMaster& master, const std::string& old_bytes, const std:
 
 } // namespace
 
-MergeResult merge_into_master(const std::string& typed_dictionary_name)
+MergeResult merge_into_master(const std::string& typed_dictionary_name, bool strict)
 {
     MergeResult result;
     const std::string dictionary_path = resolve_name(typed_dictionary_name, NewName::as_typed);
@@ -159,7 +159,8 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name)
         result.counts = plan.counts;
         result.conflicts = plan.conflicts;
         result.warnings = plan.warnings;
-        if (!plan.pairs.empty()) {
+        result.refused = strict && (!plan.conflicts.empty() || !plan.warnings.empty());
+        if (!plan.pairs.empty() && !result.refused) {
             stop_if_interrupted();
             replace_master(master, old_bytes, compose_master(old_bytes, index, input.header, plan), result);
             result.written = true;

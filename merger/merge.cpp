@@ -7,6 +7,7 @@
 #include "core/dictionary/master_index.hpp"
 #include "core/dictionary/translation_check.hpp"
 #include "core/dictionary/word_groups.hpp"
+#include "core/scan/scan_rules.hpp"
 
 #include <algorithm>
 
@@ -59,6 +60,16 @@ MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
         }
         if (word.translations.empty()) {
             if (word.untranslated_pair) ++counts.untranslated;
+            continue;
+        }
+        // A word no scan gives is never looked up: merged, it would only seem to work.
+        if (!MasterIndex::is_key(word.word)) {
+            ++counts.left_out;
+            plan.warnings.push_back("line " + std::to_string(word.line) + ": " + std::string(word.word) +
+                                    (word.word.size() < minimum_word_length
+                                         ? " is shorter than " + std::to_string(minimum_word_length) + " characters"
+                                         : std::string(" holds a character no scan takes")) +
+                                    ": no scan gives it, so it is left out");
             continue;
         }
         if (word.translations.size() > 1) {

@@ -52,12 +52,14 @@ struct MergeResult {
     std::string master;             // the master's name as resolved
     std::string backup;             // the previous master's new name, empty when there was none
     bool written = false;           // false when nothing changed
+    bool refused = false;           // strict, and there were conflicts or warnings: nothing written
 };
 
 // Reads and checks the dictionary named as typed and the master, then
 // writes the new master aside and moves it into place, the previous one
 // kept as DICTION.BAK, the name DICTION.TXT never missing, one merge at a
 // time. Any failure or stop before the move leaves DICTION.TXT as it was.
-MergeResult merge_into_master(const std::string& typed_dictionary_name);
+// strict: any conflict or warning leaves the master as it is.
+MergeResult merge_into_master(const std::string& typed_dictionary_name, bool strict = false);
 
 } // namespace rune

@@ -80,7 +80,7 @@ std::string summary(const PatchCounts& counts, std::size_t words, const std::str
 
 } // namespace
 
-std::vector<std::string> run_patch(const HelperOptions& options)
+HelperRun run_patch(const HelperOptions& options)
 {
     const std::vector<std::string>& names = options.names;
     const std::string input_path = resolve_name(names[0], NewName::as_typed);
@@ -115,6 +115,11 @@ std::vector<std::string> run_patch(const HelperOptions& options)
         throw Failure("cannot patch " + input_path + ": " + failure.what());
     }
 
+    if (options.strict && !translator.warnings.empty()) {
+        add_some(notes, "resources kept", lines);
+        add_some(translator.warnings, "warnings", lines);
+        return refused_by_strict(std::move(lines), 0, translator.warnings.size(), output_path + " is not written");
+    }
     replace_file(output_path, patched, input, {.may_replace = [&](const std::string& path) {
         check_new_name(path, platform::identity(input), answers.identity());
     }});
@@ -122,7 +127,7 @@ std::vector<std::string> run_patch(const HelperOptions& options)
     add_some(translator.warnings, "warnings", lines);
     if (tail.signature) lines.push_back("the signature of " + input_path + " is removed: a changed program cannot keep it");
     lines.push_back(summary(counts, translator.words, output_path));
-    return lines;
+    return {std::move(lines)};
 }
 
 } // namespace rune

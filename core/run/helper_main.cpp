@@ -32,6 +32,14 @@ void say(const HelperTool& tool, const std::vector<std::string>& lines)
 
 } // namespace
 
+HelperRun refused_by_strict(std::vector<std::string> lines, std::size_t conflicts, std::size_t warnings,
+                            std::string_view nothing_written)
+{
+    lines.push_back("--strict: " + std::to_string(conflicts) + " conflicts and " + std::to_string(warnings) + " warnings: " +
+                    std::string(nothing_written));
+    return {std::move(lines), exit_failure};
+}
+
 void add_some(const std::vector<std::string>& lines, std::string_view what, std::vector<std::string>& out)
 {
     constexpr std::size_t shown = 20;
@@ -67,7 +75,9 @@ int helper_main(const HelperTool& tool, int argc, const char* const* argv)
     std::vector<std::string> lines;
     int status = exit_ok;
     try {
-        lines = tool.run(options);
+        HelperRun run = tool.run(options);
+        lines = std::move(run.lines);
+        status = run.status;
     } catch (const Failure& failure) {
         lines.assign(1, failure.what());
         status = failure.status();

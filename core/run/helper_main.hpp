@@ -22,14 +22,25 @@ struct ChineseLine {
     }
 };
 
+// What a run says on standard error, and how it ends.
+struct HelperRun {
+    std::vector<std::string> lines;
+    int status = 0;
+};
+
+// The ending of a --strict run that met conflicts or warnings: the lines
+// that list them and the one that says nothing was written.
+HelperRun refused_by_strict(std::vector<std::string> lines, std::size_t conflicts, std::size_t warnings,
+                            std::string_view nothing_written);
+
 struct HelperTool {
     std::string_view program;   // "runepo"
     ChineseLine usage;          // "  RUNEPO   [字典檔]   [PO檔]"
     std::string_view help;      // English, from "Usage:" on
     std::size_t least_names;    // fewer is an incomplete command line
     std::string_view needed;    // what stderr says then, "a dictionary name is needed: runemerge DICTIONARY"
-    // The run, given the command line: the lines for standard error.
-    std::vector<std::string> (*run)(const HelperOptions& options);
+    // The run, given the command line.
+    HelperRun (*run)(const HelperOptions& options);
 };
 
 int helper_main(const HelperTool& tool, int argc, const char* const* argv);

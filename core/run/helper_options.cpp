@@ -20,7 +20,12 @@ HelperOptions parse_helper_options(const std::vector<std::string>& arguments, st
         options.outcome = HelperOptions::Outcome::version;
         return options;
     }
-    options.names = arguments;
+    bool names_only = false;
+    for (const std::string& argument : arguments) {
+        if (!names_only && argument == "--") names_only = true;
+        else if (!names_only && ascii::upper(argument) == "--STRICT") options.strict = true;
+        else options.names.push_back(argument);
+    }
     options.outcome = options.names.size() < least_names ? HelperOptions::Outcome::incomplete : HelperOptions::Outcome::run;
     return options;
 }

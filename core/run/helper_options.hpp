@@ -18,10 +18,13 @@ struct HelperOptions {
     };
     Outcome outcome = Outcome::incomplete;
     std::vector<std::string> names; // as typed
+    // --strict: any conflict or warning ends the run with exit 1 and nothing written.
+    bool strict = false;
 };
 
-// The options are asked for by the first argument alone (any case), so a
-// file named like an option can still be given after another name.
+// Help and the version are asked for by the first argument alone (any
+// case). --strict may stand anywhere before a "--", after which every
+// argument is a name.
 HelperOptions parse_helper_options(const std::vector<std::string>& arguments, std::size_t least_names);
 
 } // namespace rune

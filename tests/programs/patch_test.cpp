@@ -186,6 +186,12 @@ TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
     write_file(at(probe.name), original);
     write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
 
+    // --strict: the warnings end the run, nothing written.
+    const auto strict = run(runepatch, {"--strict", probe.name, "diction.txt", "patched.bin"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.errors, warnings + "runepatch: --strict: 0 conflicts and 2 warnings: patched.bin is not written\n");
+    EXPECT_FALSE(fs::exists(at("patched.bin")));
+
     const auto result = run(runepatch, {probe.name, "diction.txt", "patched.bin"});
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.errors, warnings + summary_tail + "patched.bin\n");

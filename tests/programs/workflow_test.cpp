@@ -163,7 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase {"a_lost_directive_is_merged_and_warned", old_master, pairs({{"%d%%done", "C"}}),
                    old_master + pairs({{"%d%%done", "C"}}),
                    "line 3: %d%%done -> C: the translation drops %d\nrunemerge: "
-                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out" + tail}),
+                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases left out" + tail},
+        // No scan gives a word under four characters: it would never be looked up.
+        MergeCase {"a_word_too_short_to_be_looked_up_is_left_out", old_master, pairs({{"OK", "C"}, {"Help", "B"}}),
+                   old_master + pairs({{"Help", "B"}}),
+                   "line 2: OK is shorter than 4 characters: no scan gives it, so it is left out\nrunemerge: "
+                   "1 added, 0 changed, 0 already there; 0 conflicts, 0 untranslated, 0 phrases and 1 other pairs left out" + tail}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file the tools did not write, or cannot merge as it stands, changes nothing.
@@ -211,6 +216,28 @@ TEST_F(Workflow, MergeRefusesAFileItCannotTrustAndChangesNothing)
         EXPECT_EQ(read_file(at("DICTION.BAK")), header("OLDER.EXE")) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3) << c.name;
     }
+}
+
+// --strict: a conflict or a warning ends every helper with exit 1 and nothing written.
+TEST_F(Workflow, StrictRunsWriteNothingOnAConflictOrAWarning)
+{
+    write_file(at("DICTION.TXT"), old_master);
+    write_file(at("NEW.DIC"), header("NEW.EXE") + pairs({{"Help", "B"}, {"Help", "C"}, {"%dfiles", "D"}}));
+    const auto merged = run(runemerge, {"--strict", "NEW.DIC"});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.errors, "runemerge: line 7: %dfiles -> D: the translation drops %d\n"
+                             "runemerge: conflict: Help has 2 translations: B (line 2); C (line 4)\n"
+                             "runemerge: 1 added, 0 changed, 0 already there; 1 conflicts, 0 untranslated, 0 phrases left out\n"
+                             "runemerge: --strict: 1 conflicts and 1 warnings: DICTION.TXT is unchanged\n");
+    EXPECT_EQ(read_file(at("DICTION.TXT")), old_master);
+    EXPECT_FALSE(fs::exists(at("DICTION.BAK")));
+    const auto po = run(runepo, {"NEW.DIC", "new.po", "--strict"});
+    EXPECT_EQ(po.status, 1);
+    EXPECT_EQ(po.errors, "runepo: --strict: 1 conflicts and 0 warnings: new.po is not written\n");
+    EXPECT_FALSE(fs::exists(at("new.po")));
+    // Without the option the same merge is done, and said.
+    EXPECT_EQ(run(runemerge, {"NEW.DIC"}).status, 0);
+    EXPECT_EQ(read_file(at("DICTION.TXT")), old_master + pairs({{"%dfiles", "D"}}));
 }
 
 TEST_F(Workflow, MergingTheSameFileAgainChangesNothing)
@@ -306,7 +333,7 @@ TEST_F(Workflow, MergeRefusesTheMasterAndKeepsItOnAFailedWrite)
     EXPECT_EQ(missing.errors, "runemerge: no such dictionary file absent.dic\n");
     const auto none = run(runemerge, {});
     EXPECT_EQ(none.status, 2);
-    EXPECT_NE(none.output.find("Usage: runemerge DICTIONARY"), std::string::npos);
+    EXPECT_NE(none.output.find("Usage: runemerge [--strict] DICTIONARY-or-PO-FILE"), std::string::npos);
 }
 
 // A run over a dictionary that holds translations keeps it first.
