@@ -40,7 +40,7 @@ void check_templates(const rune::ResourceDirectory& root)
                         continue;
                     }
                     const std::string doubled = rune::write_text_template(
-                        read, [](std::string_view text) { return std::optional<std::string>(std::string(text) + std::string(text)); });
+                        read, [](std::string_view text, std::size_t) { return std::optional<std::string>(std::string(text) + std::string(text)); });
                     auto [kept, texts] = parts_of(read);
                     for (std::string& text : texts)
                         if (kind != rune::string_resource || text.size() <= 0xFFFF) text += text;

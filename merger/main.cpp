@@ -38,7 +38,9 @@ std::string summary(const rune::MergeCounts& counts)
 {
     using std::to_string;
     std::string text = to_string(counts.added) + " added, " + to_string(counts.changed) + " changed, " +
-                       to_string(counts.already_there) + " already there; " + to_string(counts.conflicts) +
+                       to_string(counts.already_there) + " already there" +
+                       (counts.kept == 0 ? std::string() : ", " + to_string(counts.kept) + " kept as they are") + "; " +
+                       to_string(counts.conflicts) +
                        " conflicts, " + to_string(counts.untranslated) + " untranslated, " + to_string(counts.phrases) +
                        " phrases";
     if (counts.left_out != 0) text += " and " + to_string(counts.left_out) + " other pairs";

@@ -86,6 +86,17 @@ MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
         // A translation like a word is also read as that word's entry: it
         // is followed by an empty line, which answers that word as nothing
         // did, unless that word has an answer or is a word of the file.
+        if (ascii::equal_ignoring_case(translation, word.word)) {
+            // Kept as it is on purpose: the master answers the word itself,
+            // so a wrong translation can be taken back.
+            ++counts.kept;
+            plan.pairs.append(word.word).append(line_end).append(translation).append(line_end);
+            plan.merged.emplace_back(word.word);
+            if (!answer.empty())
+                plan.warnings.push_back("line " + std::to_string(word.translations.front().lines.front()) + ": " +
+                                        std::string(word.word) + " is kept as it is, replacing " + shown(answer));
+            continue;
+        }
         const bool word_like = MasterIndex::is_key(translation) && !ascii::equal_ignoring_case(translation, word.word);
         if (word_like && (words.contains(translation) || !master.lookup(translation).empty())) {
             ++counts.left_out;

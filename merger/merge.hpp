@@ -18,6 +18,7 @@ struct MergeCounts {
     std::size_t added = 0;         // the master had no answer
     std::size_t changed = 0;       // the master answered something else
     std::size_t already_there = 0; // the master answers the same
+    std::size_t kept = 0;          // kept as they are on purpose (msgstr equal to msgid), now the master's answer
     std::size_t conflicts = 0;     // more than one translation: not merged
     std::size_t untranslated = 0;  // no pair translated
     std::size_t phrases = 0;       // never looked up: left out

@@ -1,12 +1,14 @@
 #include "patcher/patch_run.hpp"
 
 #include "core/base/ascii.hpp"
+#include "core/base/cp950.hpp"
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/dictionary_writer.hpp"
 #include "core/dictionary/file_aside.hpp"
 #include "core/dictionary/master_index.hpp"
+#include "core/dictionary/word_groups.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/whole_file.hpp"
 #include "core/po/po_reader.hpp"
@@ -22,8 +24,11 @@ namespace rune {
 
 namespace {
 
-// The answers of a dictionary file, as runemap takes them from its master,
-// or of a PO file, entry by entry (words compared without case).
+// The answers of the master DICTION.TXT, as runemap takes them (the last
+// match wins); of a dictionary file runemap filled or a PO file, as the
+// merge reads them: a pair that is untranslated gives nothing, a word
+// translated two ways is a conflict and gives nothing (words compared
+// without case).
 class Answers {
 public:
     explicit Answers(const std::string& path)
@@ -31,25 +36,41 @@ public:
         const platform::File file = platform::open_regular_file(path, "dictionary");
         const std::string bytes = platform::read_whole(file);
         identity_ = platform::identity(file);
-        if (translations_kind(bytes) == TranslationsKind::po) {
-            for (InputPair& pair : read_po_input(bytes, path).pairs)
-                by_word_[ascii::upper(pair.word)] = std::move(pair.translation);
+        const auto master = existing_master();
+        if (translations_kind(bytes) == TranslationsKind::dictionary && master && master->identity == identity_) {
+            DictionaryReader reader(bytes, path);
+            master_ = std::make_unique<MasterIndex>(reader, bytes.size());
             return;
         }
-        DictionaryReader reader(bytes, path);
-        master_ = std::make_unique<MasterIndex>(reader, bytes.size());
+        pairs_ = translations_kind(bytes) == TranslationsKind::po ? read_po_input(bytes, path) : read_dictionary_input(bytes, path);
+        const WordGroups words(pairs_);
+        for (const WordGroup& group : words.groups()) {
+            if (group.phrase || group.translations.empty()) continue;
+            if (group.translations.size() == 1) {
+                by_word_[ascii::upper(group.word)] = group.translations.front().text;
+                continue;
+            }
+            std::string line = "conflict: " + std::string(group.word) + " has " + std::to_string(group.translations.size()) +
+                               " translations:";
+            for (std::size_t t = 0; t < group.translations.size(); ++t)
+                line.append(t == 0 ? " " : "; ").append(cp950::shown(group.translations[t].text));
+            conflicts_.push_back(line + "; left as it is");
+        }
     }
+    const std::vector<std::string>& conflicts() const { return conflicts_; }
     std::string_view operator()(std::string_view word) const
     {
         if (master_) return master_->lookup(word);
         const auto found = by_word_.find(ascii::upper(word));
-        return found == by_word_.end() ? std::string_view {} : std::string_view(found->second);
+        return found == by_word_.end() ? std::string_view {} : found->second;
     }
     platform::FileId identity() const { return identity_; }
 
 private:
     std::unique_ptr<MasterIndex> master_;
-    std::unordered_map<std::string, std::string> by_word_;
+    FilePairs pairs_;
+    std::unordered_map<std::string, std::string_view> by_word_;
+    std::vector<std::string> conflicts_;
     platform::FileId identity_ {};
 };
 
@@ -106,13 +127,17 @@ HelperRun run_patch(const HelperOptions& options)
     translator.answer = [&](std::string_view word) { return answers(word); };
     std::vector<std::string> notes;
     const PatchCounts counts = translate_resources(tree, translator, notes);
-    std::string patched;
-    try {
-        const ResourcePlace place = place_resources(image);
-        const ResourceSection section = write_resource_tree(tree, place.rva);
-        patched = write_pe_image(image, file, tail, place, section.bytes, static_cast<std::uint32_t>(section.bytes.size()));
-    } catch (const Failure& failure) {
-        throw Failure("cannot patch " + input_path + ": " + failure.what());
+    // With no text changed the copy is the program itself, byte for byte
+    // (its signature still holds).
+    std::string patched = file;
+    if (counts.translated != 0) {
+        try {
+            const ResourcePlace place = place_resources(image);
+            const ResourceSection section = write_resource_tree(tree, place.rva);
+            patched = write_pe_image(image, file, tail, place, section.bytes, static_cast<std::uint32_t>(section.bytes.size()));
+        } catch (const Failure& failure) {
+            throw Failure("cannot patch " + input_path + ": " + failure.what());
+        }
     }
 
     if (options.strict && !translator.warnings.empty()) {
@@ -125,6 +150,11 @@ HelperRun run_patch(const HelperOptions& options)
     }});
     add_some(notes, "resources kept", lines);
     add_some(translator.warnings, "warnings", lines);
+    if (counts.translated == 0) {
+        lines.push_back(std::to_string(counts.texts) + " texts in " + std::to_string(counts.resources) +
+                        " resources, none translated; written to " + output_path + " as a copy of " + input_path);
+        return {std::move(lines)};
+    }
     if (tail.signature) lines.push_back("the signature of " + input_path + " is removed: a changed program cannot keep it");
     lines.push_back(summary(counts, translator.words, output_path));
     return {std::move(lines)};

@@ -15,6 +15,9 @@ struct InputPair {
     std::string word;
     std::string translation;
     std::size_t line = 0;
+    // The translation is the word itself on purpose (a PO entry whose
+    // msgstr is its msgid, a master's own pair): the word is kept as it is.
+    bool kept = false;
 };
 
 struct FilePairs {

@@ -42,7 +42,7 @@ WordGroups::WordGroups(const FilePairs& input, const std::function<bool(const In
             std::find(group.spellings.begin(), group.spellings.end(), pair.word) == group.spellings.end())
             group.spellings.emplace_back(pair.word);
         if (keep && !keep(pair)) continue;
-        if (pair.translation.empty() || pair.translation == pair.word) {
+        if (pair.translation.empty() || (pair.translation == pair.word && !pair.kept)) {
             group.untranslated_pair = true;
             continue;
         }

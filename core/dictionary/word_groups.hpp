@@ -14,7 +14,7 @@ namespace rune {
 
 struct WordGroup {
     struct Translation {
-        std::string_view text;          // Big5, never empty nor the word itself
+        std::string_view text;          // Big5, never empty; the word itself only when kept on purpose
         std::vector<std::size_t> lines; // of the words that give it, in file order
     };
     std::string_view word;                    // the first spelling
@@ -22,7 +22,7 @@ struct WordGroup {
     bool phrase = false;                      // a word with a blank: never looked up
     std::size_t occurrences = 0;              // pairs of a word (not of a phrase)
     std::vector<std::string_view> spellings;  // the other spellings, in order
-    bool untranslated_pair = false;           // a pair whose translation is empty or the word
+    bool untranslated_pair = false;           // a pair whose translation is empty or the word (not kept)
     std::vector<Translation> translations;    // distinct, in order of first occurrence
 
     // The one given last in the file (runepo's choice among several).

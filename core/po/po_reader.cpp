@@ -199,7 +199,9 @@ void PoReader::take_pair()
         for (const Unconvertible& character : big5.missing) missing_.push_back({entry_.msgstr_line, character.code});
         translation = big5.bytes;
     }
-    input_.pairs.push_back({entry_.msgid, translation, entry_.line});
+    // A msgstr that is its msgid, not fuzzy, keeps the word as it is: decided, not untranslated.
+    const bool kept = !translation.empty() && translation == entry_.msgid;
+    input_.pairs.push_back({entry_.msgid, translation, entry_.line, kept});
 }
 
 FilePairs PoReader::finish()

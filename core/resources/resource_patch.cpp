@@ -41,10 +41,19 @@ void translate_one(std::uint32_t type, const ResourceId& name, ResourceEntry& la
     }
     ++counts.resources;
     bool changed = false;
-    std::string written = write_text_template(text_template, [&](std::string_view text) {
+    std::string written = write_text_template(text_template, [&](std::string_view text, std::size_t longest) {
         if (text.empty()) return std::optional<std::string> {};
         ++counts.texts;
+        const std::size_t words_before = translator.words;
         std::optional<std::string> translated = translate_text(text, translator);
+        // Counted as written: a translation the place cannot hold is not.
+        if (translated && translated->size() / 2 > longest) {
+            notes.push_back(describe(type, name, language.id) + ": a translation of " + std::to_string(translated->size() / 2) +
+                            " characters is longer than the " + std::to_string(longest) +
+                            " a string may have; the text is kept as it was");
+            translated.reset();
+            translator.words = words_before;
+        }
         if (translated) {
             ++counts.translated;
             changed = true;

@@ -4,6 +4,7 @@
 #include "core/resources/little_endian.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace rune {
 
@@ -224,8 +225,7 @@ TextTemplate read_text_template(std::uint32_t type, std::string_view data)
     }
 }
 
-std::string write_text_template(const TextTemplate& text_template,
-                                const std::function<std::optional<std::string>(std::string_view text)>& translate)
+std::string write_text_template(const TextTemplate& text_template, const TextRewrite& translate)
 {
     std::string out;
     for (const TemplatePiece& piece : text_template.pieces) {
@@ -233,14 +233,14 @@ std::string write_text_template(const TextTemplate& text_template,
         case Kind::bytes: out += piece.bytes; break;
         case Kind::boundary: out.resize(le::align_up(out.size(), 4), '\0'); break;
         case Kind::counted: {
-            std::optional<std::string> text = translate(piece.bytes);
+            std::optional<std::string> text = translate(piece.bytes, 0xFFFF);
             if (!text || text->size() / 2 > 0xFFFF) text = piece.bytes;
             le::append16(out, static_cast<std::uint32_t>(text->size() / 2));
             out += *text;
             break;
         }
         case Kind::terminated: {
-            const std::optional<std::string> text = translate(piece.bytes);
+            const std::optional<std::string> text = translate(piece.bytes, SIZE_MAX);
             out += text ? *text : piece.bytes;
             out.append(2, '\0');
             break;

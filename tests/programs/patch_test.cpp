@@ -186,6 +186,19 @@ TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
     write_file(at(probe.name), original);
     write_file(at("DICTION.TXT"), dictionary_for("PROBE.EXE"));
 
+    // The translator's own file, untranslated: no text changes, not even its
+    // case, and the copy is the program byte for byte.
+    write_file(at("EMPTY.TXT"), header("OLD.EXE"));
+    fs::rename(at("DICTION.TXT"), at("FULL.TXT"));
+    fs::rename(at("EMPTY.TXT"), at("DICTION.TXT"));
+    ASSERT_EQ(run(runemap, {probe.name, "WORDS.DIC"}).status, 0);
+    const auto untranslated = run(runepatch, {probe.name, "WORDS.DIC", "same.bin"});
+    EXPECT_EQ(untranslated.status, 0) << untranslated.errors;
+    EXPECT_EQ(untranslated.errors, std::string("runepatch: 20 texts in 6 resources, none translated; written to same.bin as a copy of ") +
+                                       probe.name + "\n");
+    EXPECT_EQ(read_file(at("same.bin")), original);
+    fs::rename(at("FULL.TXT"), at("DICTION.TXT"));
+
     // --strict: the warnings end the run, nothing written.
     const auto strict = run(runepatch, {"--strict", probe.name, "diction.txt", "patched.bin"});
     EXPECT_EQ(strict.status, 1);

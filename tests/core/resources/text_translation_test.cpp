@@ -16,7 +16,8 @@ using testing::utf16;
 TEST(TextTranslation, WordsAreThoseOfTheTranslatorsScanReplacedFromFirstToLastCharacter)
 {
     const std::map<std::string, std::string> answers = {
-        {"%s:file", big5("找不到檔案")}, {"Open", big5("開啟")}, {"Save", "Save"}, {"ABCD", "X"}, {"Exit", "\xA4"}};
+        {"%s:file", big5("找不到檔案")}, {"Open", big5("開啟")}, {"Save", "Save"}, {"ABCD", "X"}, {"Exit", "\xA4"},
+        {"Help", "help"}, {"&GoCtrl+G", big5("前往(&G)")}};
     struct Case {
         std::string text;
         std::optional<std::string> expected;
@@ -29,6 +30,10 @@ TEST(TextTranslation, WordsAreThoseOfTheTranslatorsScanReplacedFromFirstToLastCh
         {utf16("Save it"), std::nullopt, 0},
         {misaligned, std::nullopt, 0},
         {utf16("Exit"), std::nullopt, 0},
+        // An answer that differs only in case changes nothing.
+        {utf16("Help"), std::nullopt, 0},
+        // A word glued across a TAB (a menu's shortcut column) is left whole.
+        {utf16("&Go\tCtrl+G"), std::nullopt, 0},
     };
     for (const Case& c : cases) {
         TextTranslator translator;
@@ -42,7 +47,10 @@ TEST(TextTranslation, WordsAreThoseOfTheTranslatorsScanReplacedFromFirstToLastCh
     TextTranslator translator;
     translator.answer = [&](std::string_view word) { return std::string_view(answers.at(std::string(word))); };
     translate_text(utf16("Exit"), translator);
-    EXPECT_EQ(translator.warnings, std::vector<std::string> {"Exit: the translation is not Big5 text; the word is left as it was"});
+    translate_text(utf16("&Go\tCtrl+G"), translator);
+    EXPECT_EQ(translator.warnings, (std::vector<std::string> {
+                                       "Exit: the translation is not Big5 text; the word is left as it was",
+                                       "&GoCtrl+G: the word spans a TAB in a text, which a translation would remove; the text keeps it as it was"}));
 }
 
 } // namespace
