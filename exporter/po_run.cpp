@@ -128,7 +128,10 @@ HelperRun run_po_export(const HelperOptions& options)
     const std::vector<std::string>& names = options.names;
     const std::string dictionary_path = resolve_name(names[0], NewName::as_typed);
     platform::File dictionary = platform::open_regular_file(dictionary_path, "dictionary");
-    const FilePairs input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
+    FilePairs input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
+    // In the master a word answered by itself was kept as it is on purpose.
+    if (const auto master = existing_master(); master && master->identity == platform::identity(dictionary))
+        for (InputPair& pair : input.pairs) pair.kept = pair.translation == pair.word;
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
     const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());

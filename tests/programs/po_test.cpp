@@ -206,6 +206,26 @@ TEST_F(PoLoop, NamesAsTyped)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
 }
 
+// A msgstr equal to its msgid keeps the word as it is: a wrong translation
+// is taken back, counted apart and listed where it replaces one.
+TEST_F(PoLoop, AMsgstrEqualToItsMsgidKeepsTheWord)
+{
+    write_file(at("DICTION.TXT"), header("OLD.EXE") + pairs({{"'%s'", "'%d'"}, {"Open", big5("開啟")}}));
+    const std::string head = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    write_file(at("in.po"), head + "msgid \"'%s'\"\nmsgstr \"'%s'\"\n\nmsgid \"Save\"\nmsgstr \"Save\"\n");
+    const auto merged = run(runemerge, {"in.po"});
+    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(merged.errors, "runemerge: line 4: '%s' is kept as it is, replacing '%d'\n"
+                             "runemerge: 0 added, 0 changed, 0 already there, 2 kept as they are; 0 conflicts, 0 untranslated, 0 phrases left out\n"
+                             "runemerge: the previous master is DICTION.BAK\n");
+    write_file(at("prog.exe"), executable_with({"'%s'", "Open", "Save"}));
+    const auto mapped = run(runemap, {"prog.exe", "WORDS.DIC"});
+    EXPECT_EQ(read_file(at("WORDS.DIC")), header("PROG.EXE") + pairs({{"'%s'", "'%s'"}, {"Open", big5("開啟")}, {"Save", "Save"}}));
+    // The master's kept words come back as decided.
+    ASSERT_EQ(run(runepo, {"DICTION.TXT", "master.po"}).status, 0);
+    EXPECT_NE(read_file(at("master.po")).find("msgid \"Save\"\nmsgstr \"Save\"\n"), std::string::npos);
+}
+
 TEST_F(PoLoop, ThePoNameIsProtectedLikeEveryWrittenName)
 {
     write_file(at("DICTION.TXT"), header("OLD.EXE"));
