@@ -5,6 +5,7 @@
 // texts and the same bytes between them.
 #include "core/base/failure.hpp"
 #include "core/resources/pe_image.hpp"
+#include "core/resources/resource_patch.hpp"
 #include "core/resources/resource_texts.hpp"
 #include "core/resources/resource_tree.hpp"
 
@@ -62,10 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const rune::PeTail tail = rune::read_pe_tail(image, bytes);
             const rune::ResourceDirectory tree = rune::read_resource_tree(image, bytes);
             check_templates(tree);
-            const rune::ResourcePlace place = rune::place_resources(image);
-            const rune::ResourceSection section = rune::write_resource_tree(tree, place.rva);
-            const std::string written = rune::write_pe_image(image, bytes, tail, place, section.bytes,
-                                                             static_cast<std::uint32_t>(section.bytes.size()));
+            const std::string written = rune::write_with_resources(image, bytes, tail, tree);
             const rune::PeImage new_image = rune::read_pe_image(written);
             if (!(rune::read_resource_tree(new_image, written) == tree)) std::abort();
         } else {

@@ -132,9 +132,7 @@ HelperRun run_patch(const HelperOptions& options)
     std::string patched = file;
     if (counts.translated != 0) {
         try {
-            const ResourcePlace place = place_resources(image);
-            const ResourceSection section = write_resource_tree(tree, place.rva);
-            patched = write_pe_image(image, file, tail, place, section.bytes, static_cast<std::uint32_t>(section.bytes.size()));
+            patched = write_with_resources(image, file, tail, tree);
         } catch (const Failure& failure) {
             throw Failure("cannot patch " + input_path + ": " + failure.what());
         }

@@ -158,26 +158,45 @@ PeTail read_pe_tail(const PeImage& image, std::string_view file)
     return tail;
 }
 
-ResourcePlace place_resources(const PeImage& image)
+namespace {
+
+// The resource section, when the resources begin it and no other directory
+// lies in it: what is written there then touches nothing else.
+const PeSection* resources_alone(const PeImage& image)
 {
     const std::uint32_t rva = image.directories[resource_directory].address;
     const PeSection* old = image.section_at(rva);
+    if (old == nullptr || old->virtual_address != rva || old->raw_pointer % image.file_alignment != 0) return nullptr;
+    for (std::size_t k = 0; k < image.directories.size(); ++k) {
+        if (k == resource_directory || k == certificate_directory) continue;
+        const PeDirectory& other = image.directories[k];
+        if (other.size != 0 && other.address >= old->virtual_address && other.address < old->virtual_end()) return nullptr;
+    }
+    return old;
+}
+
+constexpr char old_resources_name[] = ".oldres";
+
+} // namespace
+
+ResourcePlace place_resources(const PeImage& image, std::size_t size)
+{
     std::uint64_t image_end = 0, file_end = 0;
     for (const PeSection& section : image.sections) {
         image_end = std::max(image_end, section.virtual_end());
         file_end = std::max(file_end, covered_end(section.raw_pointer, section.raw_size));
     }
-    // In place: the last section, both in the image and in the file, with
-    // the resources alone in it.
-    bool alone = old != nullptr && old == &image.sections.back() && old->virtual_address == rva &&
-                 old->virtual_end() == image_end && covered_end(old->raw_pointer, old->raw_size) == file_end &&
-                 old->raw_pointer % image.file_alignment == 0;
-    for (std::size_t k = 0; alone && k < image.directories.size(); ++k) {
-        if (k == resource_directory || k == certificate_directory) continue;
-        const PeDirectory& other = image.directories[k];
-        if (other.size != 0 && other.address >= old->virtual_address && other.address < old->virtual_end()) alone = false;
+    if (const PeSection* old = resources_alone(image)) {
+        // The last section, both in the image and in the file: it may grow.
+        if (old == &image.sections.back() && old->virtual_end() == image_end &&
+            covered_end(old->raw_pointer, old->raw_size) == file_end)
+            return {old->virtual_address, ResourcePlace::Kind::last_section};
+        std::uint64_t next = image_end;
+        for (const PeSection& section : image.sections)
+            if (section.virtual_address > old->virtual_address) next = std::min<std::uint64_t>(next, section.virtual_address);
+        if (size <= old->raw_size && size <= next - old->virtual_address)
+            return {old->virtual_address, ResourcePlace::Kind::old_room};
     }
-    if (alone) return {rva, true};
 
     std::uint64_t first_data = UINT64_MAX;
     for (const PeSection& section : image.sections)
@@ -187,31 +206,43 @@ ResourcePlace place_resources(const PeImage& image)
         throw Failure("there is no room in its headers for another section");
     const std::uint64_t placed = le::align_up(image_end, image.section_alignment);
     if (placed > UINT32_MAX - (std::uint64_t {1} << 28)) throw Failure("its image leaves no room for another section");
-    return {static_cast<std::uint32_t>(placed), false};
+    return {static_cast<std::uint32_t>(placed), ResourcePlace::Kind::new_section};
 }
 
 std::string write_pe_image(const PeImage& image, std::string_view file, const PeTail& tail, const ResourcePlace& place,
                            std::string_view resources, std::uint32_t resource_directory_size)
 {
+    using Kind = ResourcePlace::Kind;
     const PeSection* old = image.section_at(image.directories[resource_directory].address);
-    const std::uint64_t keep = place.in_place ? old->raw_pointer : image.sections_end();
+    const std::uint64_t keep = place.kind == Kind::last_section ? old->raw_pointer : image.sections_end();
     std::string out(file.substr(0, keep));
-    out.resize(le::align_up(out.size(), image.file_alignment), '\0');
-    const auto raw_pointer = static_cast<std::uint32_t>(out.size());
-    out.append(resources);
-    out.resize(le::align_up(out.size(), image.file_alignment), '\0');
-    const auto raw_size = static_cast<std::uint32_t>(out.size() - raw_pointer);
+    std::uint32_t raw_pointer = 0, raw_size = 0;
+    if (place.kind == Kind::old_room) {
+        // Over the old bytes, the rest of its room cleared.
+        raw_pointer = old->raw_pointer;
+        raw_size = old->raw_size;
+        out.replace(raw_pointer, resources.size(), resources);
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(raw_pointer + resources.size()), raw_size - resources.size(), '\0');
+    } else {
+        out.resize(le::align_up(out.size(), image.file_alignment), '\0');
+        raw_pointer = static_cast<std::uint32_t>(out.size());
+        out.append(resources);
+        out.resize(le::align_up(out.size(), image.file_alignment), '\0');
+        raw_size = static_cast<std::uint32_t>(out.size() - raw_pointer);
+    }
     if (out.size() + tail.symbols.size() > UINT32_MAX) throw Failure("the new file would be larger than 4 GiB");
     const auto symbols_at = static_cast<std::uint32_t>(out.size());
     out.append(tail.symbols);
 
-    // The section's entry: the old one's in place, else a new one after the last.
+    // The section's entry: the old one's in its place or room, else a new one after the last.
     std::size_t entry = old == nullptr ? 0 : old->header_at;
     std::uint32_t characteristics = old == nullptr ? 0x40000040 : old->characteristics; // initialized data, readable
     std::uint32_t initialized = le::get(out, image.optional_at + initialized_data_at, 4) + raw_size;
-    if (place.in_place) {
+    if (place.kind != Kind::new_section) {
         initialized -= old->raw_size;
     } else {
+        if (old != nullptr && std::string_view(out).substr(old->header_at, 8).starts_with(".rsrc"))
+            out.replace(old->header_at, 8, std::string(old_resources_name, sizeof old_resources_name - 1).append(1, '\0'));
         entry = image.section_table_at + image.sections.size() * section_entry_size;
         std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(entry), section_entry_size, '\0');
         out.replace(entry, 5, ".rsrc");
@@ -223,9 +254,9 @@ std::string write_pe_image(const PeImage& image, std::string_view file, const Pe
     le::put32(out, entry + 20, raw_pointer);
     le::put32(out, entry + 36, characteristics);
 
-    std::uint64_t image_end = std::uint64_t {place.rva} + resources.size();
+    std::uint64_t image_end = std::uint64_t {place.rva} + std::max<std::uint64_t>(resources.size(), raw_size);
     for (const PeSection& section : image.sections)
-        if (!(place.in_place && &section == old)) image_end = std::max(image_end, section.virtual_end());
+        if (!(place.kind != Kind::new_section && &section == old)) image_end = std::max(image_end, section.virtual_end());
     const OptionalLayout layout = image.is_64_bit ? layout_64 : layout_32;
     const std::size_t directories = image.optional_at + layout.directories;
     le::put32(out, image.optional_at + image_size_at, static_cast<std::uint32_t>(le::align_up(image_end, image.section_alignment)));

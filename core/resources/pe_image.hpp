@@ -73,17 +73,26 @@ struct PeTail {
 PeTail read_pe_tail(const PeImage& image, std::string_view file);
 
 // The file written anew with `resources` (a resource section laid out for
-// the RVA `place_resources` gave) as its resource data: in the old
-// resource section's place when that is the last section and nothing else
-// lies in it, else in a section appended. Headers updated: the resource
-// directory, the section table, the image size, the size of initialized
-// data, the symbol table's place, the signature's directory cleared, the
-// checksum recomputed where it was set.
+// the RVA `place_resources` gave) as its resource data. Where the old
+// resource section holds the resources alone: in its place when it is the
+// last section (it may grow), else in its room when they fit both its
+// bytes in the file and the span up to the next section. Otherwise in a
+// section appended, the old one renamed .oldres, so no tool that finds
+// resources by the section's name finds the old ones. Headers updated: the
+// resource directory, the section table, the image size, the size of
+// initialized data, the symbol table's place, the signature's directory
+// cleared, the checksum recomputed where it was set.
 struct ResourcePlace {
+    enum class Kind {
+        last_section, // laid out anew in the old section's place, at the end
+        old_room,     // written over the old section's bytes, its size kept
+        new_section,  // appended
+    };
     std::uint32_t rva = 0;
-    bool in_place = false;
+    Kind kind = Kind::new_section;
 };
-ResourcePlace place_resources(const PeImage& image);
+// size: the new resource section's bytes (they do not depend on its RVA).
+ResourcePlace place_resources(const PeImage& image, std::size_t size);
 std::string write_pe_image(const PeImage& image, std::string_view file, const PeTail& tail, const ResourcePlace& place,
                            std::string_view resources, std::uint32_t resource_directory_size);
 

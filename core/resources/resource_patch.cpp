@@ -66,6 +66,15 @@ void translate_one(std::uint32_t type, const ResourceId& name, ResourceEntry& la
 
 } // namespace
 
+std::string write_with_resources(const PeImage& image, std::string_view file, const PeTail& tail, const ResourceDirectory& tree)
+{
+    const std::uint32_t old_rva = image.directories[resource_directory].address;
+    ResourceSection section = write_resource_tree(tree, old_rva);
+    const ResourcePlace place = place_resources(image, section.bytes.size());
+    if (place.rva != old_rva) section = write_resource_tree(tree, place.rva);
+    return write_pe_image(image, file, tail, place, section.bytes, static_cast<std::uint32_t>(section.bytes.size()));
+}
+
 PatchCounts translate_resources(ResourceDirectory& root, TextTranslator& translator, std::vector<std::string>& notes)
 {
     PatchCounts counts;

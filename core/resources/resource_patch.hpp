@@ -20,4 +20,9 @@ struct PatchCounts {
 // kept as it was, with a line in `notes` saying why.
 PatchCounts translate_resources(ResourceDirectory& root, TextTranslator& translator, std::vector<std::string>& notes);
 
+// The program written anew with the tree as its resources, placed as
+// place_resources decides (the tree's size does not depend on its RVA, so
+// it is laid out where the resources are, and again if they move).
+std::string write_with_resources(const PeImage& image, std::string_view file, const PeTail& tail, const ResourceDirectory& tree);
+
 } // namespace rune

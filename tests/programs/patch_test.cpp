@@ -161,18 +161,25 @@ struct ProbeCase {
     const char* label;
     const std::string* path;
     const char* name;
-    bool in_place; // the resource section is the last one, and is laid out anew in its place
 };
 
 #ifndef _WIN32
 // What pe_check says of the sections: each the same but the resource
-// section when it is laid out in its place, or one added after them.
-std::string sections_expected(const std::string& original, bool in_place)
+// section, written in its place or its room, or (added) renamed, with a
+// new one after them.
+std::string sections_expected(const std::string& original, bool added = false)
 {
     std::string lines;
     for (const PeSection& section : read_pe_image(original).sections)
-        lines += "section " + section.name + (in_place && section.name == ".rsrc" ? ": changed\n" : ": same\n");
-    return lines + (in_place ? "" : "section .rsrc: added\n");
+        lines += "section " + section.name + (section.name == ".rsrc" ? ": changed\n" : ": same\n");
+    return lines + (added ? "section .rsrc: added\n" : "");
+}
+
+// The names of the copy's sections that are .rsrc: one, whatever the layout.
+std::size_t resource_sections(const std::string& file)
+{
+    const std::vector<PeSection> sections = read_pe_image(file).sections;
+    return static_cast<std::size_t>(std::count_if(sections.begin(), sections.end(), [](const PeSection& s) { return s.name == ".rsrc"; }));
 }
 #endif
 
@@ -237,14 +244,14 @@ TEST_P(Patch, TheCopyCarriesTheTranslationsAndEverythingElseStays)
 #else
     if (!have_pefile()) GTEST_SKIP() << "no python3-pefile to read the copy independently";
     EXPECT_EQ(pe_check(at(probe.name), at("patched.bin")),
-              "new warnings: 0\nchecksum: ok\n" + sections_expected(original, probe.in_place) +
+              "new warnings: 0\nchecksum: ok\n" + sections_expected(original) +
                   leaves_as_pe_check_lists(patched));
 #endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Probes, Patch,
-                         ::testing::Values(ProbeCase {"program_64_bit", &probe_64, "probe.exe", false},
-                                           ProbeCase {"library_32_bit", &probe_32, "probe32.dll", true}),
+                         ::testing::Values(ProbeCase {"program_64_bit", &probe_64, "probe.exe"},
+                                           ProbeCase {"library_32_bit", &probe_32, "probe32.dll"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The 32-bit library where this build has it, else the program.
@@ -369,10 +376,24 @@ TEST_F(PatchRefusal, AProgramOfTheWineCorpusIsPatchedAndStaysWhole)
     EXPECT_GT(changed, 0u);
     EXPECT_NE(std::find(after.texts.begin(), after.texts.end(), "menu 513: 檔案(&F)"), after.texts.end());
     EXPECT_EQ(pe_check(at("notepad.exe"), at("notepad.zh.exe")),
-              "new warnings: 0\nchecksum: ok\n" + sections_expected(original, false) + leaves_as_pe_check_lists(patched));
+              "new warnings: 0\nchecksum: ok\n" + sections_expected(original) + leaves_as_pe_check_lists(patched));
+    // In the old section's room: the file keeps its size and its symbols' place.
+    EXPECT_EQ(patched.size(), original.size());
+    EXPECT_EQ(resource_sections(patched), 1u);
+
+    // Translations that do not fit the room: a new section, the old one renamed.
+    write_file(at("DICTION.TXT"), header("NOTEPAD.EXE") + line("&File") + line(big5(std::string(3000, 'x') + "(&F)")));
+    ASSERT_EQ(run(runepatch, {"notepad.exe", "diction.txt", "grown.exe"}).status, 0);
+    const std::string grown = read_file(at("grown.exe"));
+    EXPECT_EQ(resource_sections(grown), 1u);
+    const std::vector<PeSection> sections = read_pe_image(grown).sections;
+    EXPECT_EQ(std::count_if(sections.begin(), sections.end(), [](const PeSection& s) { return s.name == ".oldres"; }), 1);
+    EXPECT_EQ(pe_check(at("notepad.exe"), at("grown.exe")).substr(0, 32), "new warnings: 0\nchecksum: ok\nsec");
+    EXPECT_NE(pe_check(at("notepad.exe"), at("grown.exe")).find("section .rsrc: changed\nsection .reloc: same\n"), std::string::npos);
     // The symbols moved after the new section, where the file header says.
-    const PeImage image = read_pe_image(patched);
-    EXPECT_EQ(patched.substr(image.symbol_table), original.substr(read_pe_image(original).symbol_table));
+    const PeImage image = read_pe_image(grown);
+    EXPECT_EQ(grown.substr(image.symbol_table), original.substr(read_pe_image(original).symbol_table));
+    EXPECT_EQ(read_back(grown).kept, before.kept);
 }
 #endif
 
