@@ -134,6 +134,7 @@ HelperRun run_po_export(const HelperOptions& options)
         for (InputPair& pair : input.pairs) pair.kept = pair.translation == pair.word;
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
+    refuse_device_name(po_path);
     const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
     check_po_name(po_path, dictionary);
     const PoCounts& counts = po.counts;

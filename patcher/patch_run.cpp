@@ -108,6 +108,7 @@ HelperRun run_patch(const HelperOptions& options)
     const platform::File input = platform::open_regular_file(input_path, "input");
     const std::string file = platform::read_whole(input);
     const std::string output_path = resolve_name(names[2], NewName::as_typed);
+    refuse_device_name(output_path);
 
     std::vector<std::string> lines;
     PeImage image;

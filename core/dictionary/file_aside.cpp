@@ -58,6 +58,7 @@ void remove_left_temporaries(const std::string& path)
 
 template <class Make> void replace(const std::string& path, const Replacement& how, const Make& make)
 {
+    refuse_device_name(path);
     if (how.may_replace) how.may_replace(path);
     stop_if_interrupted();
     remove_left_temporaries(path);
@@ -113,6 +114,12 @@ std::string write_aside(const std::string& prefix, std::string_view bytes, const
 std::string copy_aside(const std::string& prefix, const platform::File& from)
 {
     return closed(make_aside(prefix, from, [&](const platform::File& file) { copy_file(file, from); }));
+}
+
+void refuse_device_name(const std::string& path)
+{
+    if (const std::string device = platform::reserved_device(path); !device.empty())
+        throw Failure("refusing to write " + path + ": the name stands for the device " + device + " on Windows, not a file");
 }
 
 void move_into_place(const std::string& temporary, const std::string& path)

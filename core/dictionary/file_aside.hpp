@@ -22,6 +22,10 @@ std::string write_aside(const std::string& prefix, std::string_view bytes, const
 // never held in memory).
 std::string copy_aside(const std::string& prefix, const platform::File& from);
 
+// A file written aside and renamed cannot go to a device, not even NUL: a
+// Failure for a name that stands for one on Windows.
+void refuse_device_name(const std::string& path);
+
 // Gives a finished temporary file its name with one rename and makes the
 // name last (the folder synced); on failure the temporary file is removed.
 void move_into_place(const std::string& temporary, const std::string& path);

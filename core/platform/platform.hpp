@@ -123,6 +123,10 @@ bool names_tell_case_apart();
 // The bytes a typed name is shown and written by: its own bytes on POSIX;
 // on Windows its Big5 form (code page 950, '?' for a character outside it).
 std::string shown_bytes(std::string_view typed);
+// The device a name stands for on Windows whatever its folder, extension
+// or colon (NUL, nul.po, COM1:, aux.txt); empty for a file's name, and
+// always on POSIX.
+std::string reserved_device(const std::string& path);
 // Whether shown names are Big5 text (Windows) rather than the file
 // system's bytes.
 bool shown_names_are_big5();

@@ -306,6 +306,7 @@ std::vector<std::string> command_arguments(int argc, const char* const* argv)
 
 bool names_tell_case_apart() { return true; }
 std::string shown_bytes(std::string_view typed) { return std::string(typed); }
+std::string reserved_device(const std::string&) { return {}; }
 bool shown_names_are_big5() { return false; }
 char32_t shown_character(unsigned char, unsigned char) { return 0; }
 

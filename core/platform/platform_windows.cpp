@@ -329,8 +329,6 @@ File open_for_reading(const std::string& path)
     return File(handle, path);
 }
 
-// The device a name stands for on Windows whatever its folder, extension or
-// colon (nul.dic, COM1:, aux.txt), or empty when it is a file's name.
 std::string reserved_device(const std::string& path)
 {
     std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);

@@ -282,6 +282,24 @@ TEST_F(EndToEnd, WindowsDeviceNamesAreNoDictionaries)
     }
 }
 
+// Every name the helpers write is a file's, written aside and renamed: no
+// device, not even NUL alone.
+TEST_F(EndToEnd, WindowsDeviceNamesAreNoFilesOfTheHelpers)
+{
+    write_file(at("W.DIC"), header("PROG.EXE") + pairs({{"Open", big5("開啟")}}));
+    write_file(at("prog.exe"), known_executable());
+    for (const char* name : {"nul.po", "NUL", "con", "aux", "COM1:"}) {
+        for (const auto& [program, arguments] :
+             {std::pair {testing::runepo, std::vector<std::string> {"W.DIC", name}},
+              std::pair {testing::runepatch, std::vector<std::string> {"prog.exe", "W.DIC", name}}}) {
+            const auto result = run(program, arguments);
+            EXPECT_EQ(result.status, 1) << name;
+            EXPECT_NE(result.errors.find(std::string("refusing to write ") + name + ": the name stands for the device"),
+                      std::string::npos) << name << ": " << result.errors;
+        }
+    }
+}
+
 // Windows itself reads the manifest the programs carry.
 TEST_F(EndToEnd, WindowsProgramsDeclareLongPathAwareness)
 {
