@@ -87,6 +87,7 @@ PeImage read_pe_image(std::string_view file)
     image.section_alignment = le::u32(optional, section_alignment_at, "the section alignment");
     image.file_alignment = le::u32(optional, file_alignment_at, "the file alignment");
     image.size_of_headers = le::u32(optional, headers_size_at, "the headers' size");
+    image.size_of_image = le::u32(optional, image_size_at, "the image's size");
     image.checksum = le::u32(optional, checksum_at, "the checksum");
     if (!power_of_two(image.file_alignment) || image.file_alignment > 0x10000 ||
         !power_of_two(image.section_alignment) || image.section_alignment < image.file_alignment)
@@ -120,6 +121,13 @@ void read_sections(PeImage& image, std::string_view file, std::size_t section_co
         section.characteristics = le::u32(file, at + 36, "a section header");
         if (section.raw_size != 0 && !le::fits(file.size(), section.raw_pointer, section.raw_size))
             throw Failure("its section " + section.name + " lies beyond the end of the file (the file is cut short?)");
+        // The loader maps the sections in order, one after the other, within
+        // the image's size; a layout written anew from any other would move
+        // what the headers point at.
+        if (!image.sections.empty() && section.virtual_address < image.sections.back().virtual_end())
+            throw Failure("its section " + section.name + " overlaps or comes before the one ahead of it in the image");
+        if (section.virtual_end() > image.size_of_image)
+            throw Failure("its section " + section.name + " lies beyond the size of its image");
         image.sections.push_back(section);
     }
 }

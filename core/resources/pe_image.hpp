@@ -39,6 +39,7 @@ struct PeImage {
     std::uint32_t section_alignment = 0;
     std::uint32_t file_alignment = 0;
     std::uint32_t size_of_headers = 0;
+    std::uint32_t size_of_image = 0;
     std::uint32_t checksum = 0;
     std::uint32_t symbol_table = 0; // file offset of the COFF symbols, 0 for none
     std::uint32_t symbols = 0;
