@@ -69,11 +69,12 @@ constexpr std::pair<char32_t, std::size_t> decode_source(std::string_view utf8, 
             3};
 }
 
-constexpr const Glyph* glyph_of(char32_t code)
+// The place of a character in the table; the table's size when it is not there.
+constexpr std::size_t glyph_of(char32_t code)
 {
-    for (const Glyph& glyph : glyphs)
-        if (glyph.code == code) return &glyph;
-    return nullptr;
+    for (std::size_t g = 0; g < std::size(glyphs); ++g)
+        if (glyphs[g].code == code) return g;
+    return std::size(glyphs);
 }
 
 // Whether every character of the text is ASCII or in the table.
@@ -81,7 +82,7 @@ constexpr bool encodable(std::string_view utf8)
 {
     for (std::size_t i = 0; i < utf8.size();) {
         const auto [code, length] = decode_source(utf8, i);
-        if (length == 0 || (length > 1 && glyph_of(code) == nullptr)) return false;
+        if (length == 0 || (length > 1 && glyph_of(code) == std::size(glyphs))) return false;
         i += length;
     }
     return true;
@@ -96,9 +97,9 @@ inline std::string encoded(std::string_view utf8)
         const auto [code, length] = decode_source(utf8, i);
         if (length == 1) {
             bytes += utf8[i];
-        } else if (const Glyph* glyph = length == 0 ? nullptr : glyph_of(code)) {
-            bytes += static_cast<char>(glyph->lead);
-            bytes += static_cast<char>(glyph->trail);
+        } else if (const std::size_t g = length == 0 ? std::size(glyphs) : glyph_of(code); g < std::size(glyphs)) {
+            bytes += static_cast<char>(glyphs[g].lead);
+            bytes += static_cast<char>(glyphs[g].trail);
         } else {
             bytes += '?';
         }
@@ -129,10 +130,10 @@ consteval Text<N> encode(const char (&utf8)[N])
             text.bytes[text.size++] = static_cast<char>(code);
             continue;
         }
-        const Glyph* glyph = glyph_of(code);
-        if (glyph == nullptr) throw "character missing from the Big5 table";
-        text.bytes[text.size++] = static_cast<char>(glyph->lead);
-        text.bytes[text.size++] = static_cast<char>(glyph->trail);
+        const std::size_t g = glyph_of(code);
+        if (g == std::size(glyphs)) throw "character missing from the Big5 table";
+        text.bytes[text.size++] = static_cast<char>(glyphs[g].lead);
+        text.bytes[text.size++] = static_cast<char>(glyphs[g].trail);
     }
     return text;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 namespace rune {
 
@@ -40,34 +42,47 @@ public:
         at_ += size;
     }
     // The characters up to a zero one: a text, or kept with their end.
-    void terminated(bool is_text)
+    void terminated(bool is_text, const TextPlace& place = {})
     {
         const std::size_t end = text_end();
         if (is_text) {
-            pieces_.push_back({Kind::terminated, std::string(data_.substr(at_, end - at_))});
+            pieces_.push_back({Kind::terminated, std::string(data_.substr(at_, end - at_)), place});
             at_ = end + 2;
         } else {
             keep(end + 2 - at_);
         }
     }
     // A text after its length in characters.
-    void counted()
+    void counted(const TextPlace& place)
     {
         const std::size_t length = u16();
         if (!le::fits(data_.size(), at_ + 2, 2 * length)) fail("has a string longer than the table");
-        pieces_.push_back({Kind::counted, std::string(data_.substr(at_ + 2, 2 * length))});
+        pieces_.push_back({Kind::counted, std::string(data_.substr(at_ + 2, 2 * length)), place});
         at_ += 2 + 2 * length;
     }
     // A name or a number: nothing (a zero), FFFFh and a number, or a string.
     // Whether it was a string.
-    bool name_or_number(bool is_text)
+    bool name_or_number(bool is_text, const TextPlace& place = {})
     {
         const std::uint32_t first = u16();
         if (first == 0) keep(2);
         else if (first == 0xFFFF) keep(4);
-        else terminated(is_text);
+        else terminated(is_text, place);
         return first != 0 && first != 0xFFFF;
     }
+    // The window class here: its number (FFFFh and a number), or 0 and its name in ASCII.
+    std::pair<std::uint32_t, std::string> window_class() const
+    {
+        if (u16() == 0xFFFF) return {u16(2), {}};
+        std::string name;
+        for (std::size_t k = 0; u16(2 * k) != 0 && k < 256; ++k) {
+            const std::uint32_t unit = u16(2 * k);
+            name += unit > 0x20 && unit < 0x7F ? static_cast<char>(unit) : '_';
+        }
+        return {0, name};
+    }
+    // The characters of a text here, to its end, read ahead.
+    std::string text_ahead() const { return std::string(data_.substr(at_, text_end() - at_)); }
     // The padding to the next item; none at the end of the template.
     // Whether the name or number here is the static control's class: the
     // number 82h, or the name "Static" in any case.
@@ -115,7 +130,7 @@ private:
 TextTemplate read_string_table(std::string_view data)
 {
     Cursor cursor(data);
-    for (int k = 0; k < 16 && !cursor.at_end(); ++k) cursor.counted();
+    for (std::uint32_t k = 0; k < 16 && !cursor.at_end(); ++k) cursor.counted({TextPlace::Kind::string, k});
     return cursor.finish();
 }
 
@@ -126,12 +141,14 @@ public:
     // An item that opens a submenu, itself the last of its level or not.
     void open(bool last) { opened_.push_back(last); }
     // The last item of a level: closes it and each level whose opening
-    // item was the last of its own. True when the menu is complete.
-    bool close()
+    // item was the last of its own, each told to `closed`. True when the
+    // menu is complete.
+    bool close(const std::function<void()>& closed = {})
     {
         while (!opened_.empty()) {
             const bool last = opened_.back();
             opened_.pop_back();
+            if (closed) closed();
             if (!last) return false;
         }
         return true;
@@ -148,33 +165,53 @@ TextTemplate read_menu(std::string_view data)
     Cursor cursor(data);
     const std::uint32_t version = cursor.u16();
     MenuLevels levels;
+    std::vector<std::string> popups; // the texts of the popups open, outermost first
+    std::uint32_t index = 0;
+    const auto place = [&](bool popup, std::int64_t id) {
+        return TextPlace {popup ? TextPlace::Kind::popup : TextPlace::Kind::menu_item, index++, id, {}, {}, 0, 0, 0, 0, 0,
+                          popups.empty() ? std::string() : popups.back()};
+    };
+    const auto close = [&] { popups.pop_back(); };
     if (version == 0) {
         cursor.keep(4 + cursor.u16(2));
         for (bool done = false; !done;) {
             const std::uint32_t flags = cursor.u16();
-            cursor.keep((flags & popup_flag) != 0 ? 2 : 4);
-            cursor.terminated(true);
-            if ((flags & popup_flag) != 0) levels.open((flags & last_flag) != 0);
-            else if ((flags & last_flag) != 0) done = levels.close();
+            const bool popup = (flags & popup_flag) != 0;
+            const std::int64_t id = popup ? 0 : cursor.u16(2);
+            cursor.keep(popup ? 2 : 4);
+            const std::string text = cursor.text_ahead();
+            cursor.terminated(true, place(popup, id));
+            if (popup) {
+                popups.push_back(text);
+                levels.open((flags & last_flag) != 0);
+            } else if ((flags & last_flag) != 0) {
+                done = levels.close(close);
+            }
         }
     } else if (version == 1) {
         cursor.keep(4 + cursor.u16(2));
         for (bool done = false; !done;) {
             const std::uint32_t info = cursor.u16(12);
+            const bool popup = (info & 1) != 0;
+            const auto id = static_cast<std::int32_t>(cursor.u32(8));
             cursor.keep(14);
-            cursor.terminated(true);
+            const std::string text = cursor.text_ahead();
+            cursor.terminated(true, place(popup, id));
             cursor.boundary();
-            if ((info & 1) != 0) {
+            if (popup) {
                 cursor.keep(4); // the help id
+                popups.push_back(text);
                 levels.open((info & last_flag) != 0);
             } else if ((info & last_flag) != 0) {
-                done = levels.close();
+                done = levels.close(close);
             }
         }
     } else {
         cursor.fail("is a menu of unknown version " + std::to_string(version));
     }
-    return cursor.finish();
+    TextTemplate menu = cursor.finish();
+    menu.extended = version == 1;
+    return menu;
 }
 
 constexpr std::uint32_t font_style = 0x40; // DS_SETFONT, also in DS_SHELLFONT
@@ -186,6 +223,30 @@ bool names_an_image(std::uint32_t style, bool static_control)
     return static_control && (kind == 0x3 || kind == 0xE || kind == 0xF);
 }
 
+// The control's kind as a resource script names it, from its class and style.
+std::string control_kind(std::uint32_t window_class, std::uint32_t style)
+{
+    switch (window_class) {
+    case 0x80: { // button
+        static constexpr const char* kinds[] = {"PUSHBUTTON",  "DEFPUSHBUTTON", "CHECKBOX",   "AUTOCHECKBOX",
+                                                "RADIOBUTTON", "STATE3",        "AUTO3STATE", "GROUPBOX",
+                                                "CONTROL",     "AUTORADIOBUTTON"};
+        const std::uint32_t kind = style & 0xF;
+        return kind < std::size(kinds) ? kinds[kind] : "CONTROL";
+    }
+    case 0x81: return "EDITTEXT";
+    case 0x82: {
+        static constexpr const char* kinds[] = {"LTEXT", "CTEXT", "RTEXT", "ICON"};
+        const std::uint32_t kind = style & 0x1F;
+        return kind < std::size(kinds) ? kinds[kind] : "CONTROL";
+    }
+    case 0x83: return "LISTBOX";
+    case 0x84: return "SCROLLBAR";
+    case 0x85: return "COMBOBOX";
+    default: return "CONTROL";
+    }
+}
+
 TextTemplate read_dialog(std::string_view data)
 {
     Cursor cursor(data);
@@ -195,22 +256,39 @@ TextTemplate read_dialog(std::string_view data)
     cursor.keep(extended ? 26 : 18);
     cursor.name_or_number(false); // the menu
     cursor.name_or_number(false); // the window class
-    cursor.terminated(true);      // the caption
+    cursor.terminated(true, {TextPlace::Kind::caption, 0, 0, {}, {}, style});
+    std::uint32_t font_points = 0;
+    std::string font_name;
     if ((style & font_style) != 0) {
+        font_points = cursor.u16();
         cursor.keep(extended ? 6 : 2);
+        font_name = cursor.text_ahead();
         cursor.terminated(false); // the font's name
     }
     for (std::uint32_t k = 0; k < items; ++k) {
         cursor.boundary();
         const std::uint32_t item_style = extended ? cursor.u32(8) : cursor.u32();
+        const std::size_t box = extended ? 12 : 8;
+        const auto coordinate = [&](std::size_t at) { return static_cast<std::int32_t>(static_cast<std::int16_t>(cursor.u16(box + at))); };
+        TextPlace place {TextPlace::Kind::control, k,
+                         extended ? std::int64_t {static_cast<std::int32_t>(cursor.u32(20))}
+                                  : std::int64_t {static_cast<std::int16_t>(cursor.u16(16))},
+                         {}, {}, item_style, coordinate(0), coordinate(2), coordinate(4), coordinate(6), {}};
         cursor.keep(extended ? 24 : 18);
         const bool static_control = cursor.is_static_class();
+        const auto [class_number, class_name] = cursor.window_class();
+        place.control_kind = control_kind(class_number, item_style);
+        place.control_class = class_name;
         cursor.name_or_number(false); // the window class
-        cursor.name_or_number(!names_an_image(item_style, static_control));
+        cursor.name_or_number(!names_an_image(item_style, static_control), place);
         const std::uint32_t extra = cursor.u16();
         cursor.keep(2 + extra);
     }
-    return cursor.finish();
+    TextTemplate dialog = cursor.finish();
+    dialog.extended = extended;
+    dialog.font_points = font_points;
+    dialog.font_name = font_name;
+    return dialog;
 }
 
 } // namespace

@@ -15,6 +15,19 @@ namespace rune {
 
 inline constexpr std::uint32_t menu_resource = 4, dialog_resource = 5, string_resource = 6;
 
+// Where a text stands in its template, for the translator's list.
+struct TextPlace {
+    enum class Kind { string, menu_item, popup, caption, control };
+    Kind kind = Kind::string;
+    std::uint32_t index = 0;  // a string's in its block of 16; a control's in its dialog; a menu item's in its menu
+    std::int64_t id = 0;      // a menu item's or a control's id (a static's is -1)
+    std::string control_kind = {}; // as a resource script names it: PUSHBUTTON, LTEXT, CONTROL, ...
+    std::string control_class = {}; // a named window class, in ASCII
+    std::uint32_t style = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0; // a control's, in dialog units
+    std::string parent = {};  // a menu item's popup, its text in UTF-16LE (empty at the bar)
+};
+
 struct TemplatePiece {
     enum class Kind {
         bytes,      // kept as they are
@@ -24,10 +37,14 @@ struct TemplatePiece {
     };
     Kind kind = Kind::bytes;
     std::string bytes; // a text's characters in UTF-16LE, without its length or end
+    TextPlace place = {}; // a text's
 };
 
 struct TextTemplate {
     std::vector<TemplatePiece> pieces;
+    bool extended = false;          // a MENUEX or DIALOGEX
+    std::uint32_t font_points = 0;  // a dialog's font size, 0 without DS_SETFONT
+    std::string font_name = {};     // in UTF-16LE
     std::size_t texts() const;
 };
 
