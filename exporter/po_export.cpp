@@ -33,15 +33,6 @@ std::string hex_bytes(std::string_view bytes)
     return text;
 }
 
-// Printf's directives only: msgfmt checks those; a numbered one (%1) is no C format.
-bool is_c_format(std::string_view word)
-{
-    const std::vector<std::string_view> directives = format_directives(word);
-    return !directives.empty() && std::none_of(directives.begin(), directives.end(), [](std::string_view d) {
-        return d.back() == '!' || std::all_of(d.begin() + 1, d.end(), [](char c) { return c >= '0' && c <= '9'; });
-    });
-}
-
 // The name of the program in the dictionary's header: "Glimmerand-NOTEPAD.EXE 字典檔".
 std::string project_of(std::string_view header)
 {

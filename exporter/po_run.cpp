@@ -10,6 +10,14 @@
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
 #include "core/platform/whole_file.hpp"
+#include "core/po/po_catalog.hpp"
+#include "core/po/text_memory.hpp"
+#include "core/resources/pe_image.hpp"
+#include "core/resources/program_texts.hpp"
+#include "core/resources/text_translation.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
+#include "core/dictionary/master_index.hpp"
+#include "exporter/texts_po.hpp"
 #include "core/run/helper_main.hpp"
 #include "core/po/po_reader.hpp"
 
@@ -44,6 +52,8 @@ std::string default_po_name(const std::string& path)
 
 void check_po_name(const std::string& path, const platform::File& dictionary)
 {
+    if (const std::string_view name = masters_file(path); !name.empty())
+        throw Failure("refusing to write " + path + ": it is the master's file " + std::string(name));
     const auto identity = platform::identity_of(path);
     if (!identity) return;
     if (*identity == platform::identity(dictionary)) throw Failure("refusing to write " + path + ": it is the dictionary itself");
@@ -121,6 +131,100 @@ std::optional<std::string> keep_old_po(const std::string& po_path, const std::st
     return po_path + " held " + std::to_string(lost) + " translations that the new file does not carry; the previous file is " + backup;
 }
 
+// The program's name with .po for its extension, as typed.
+std::string default_texts_po_name(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (has_extension ? path.substr(0, dot) : path) + ".po";
+}
+
+// The word-by-word suggestion from the master, where every word of the
+// text has a translation there.
+Suggest suggestion_from(const MasterIndex* master)
+{
+    if (master == nullptr) return {};
+    return [master](std::string_view text) -> std::optional<std::string> {
+        TextTranslator translator;
+        translator.answer = [&](std::string_view word) { return master->lookup(word); };
+        const std::optional<std::string> translated = translate_text(text, translator);
+        if (!translated || translator.unanswered != 0 || !translator.warnings.empty()) return std::nullopt;
+        return utf8_of_utf16(*translated);
+    };
+}
+
+// A PO file of texts read before it is replaced; a PO file of words there is another kind of file.
+std::optional<PoCatalog> earlier_texts(const std::string& po_path)
+{
+    if (!platform::exists(po_path)) return std::nullopt;
+    const platform::File existing = platform::open_for_reading(po_path);
+    PoCatalog earlier = read_po_catalog(platform::read_whole(existing), po_path);
+    if (!earlier.entries.empty() && !is_po_of_texts(earlier.header))
+        throw Failure("refusing to write " + po_path + ": it is a PO file of words, not of a program's texts");
+    return earlier;
+}
+
+// An earlier file with translations is kept first, whatever is carried.
+std::optional<std::string> keep_earlier_texts(const std::string& po_path, const std::optional<PoCatalog>& earlier)
+{
+    if (!earlier || std::none_of(earlier->entries.begin(), earlier->entries.end(), [](const PoEntry& e) { return !e.msgstr.empty(); }))
+        return std::nullopt;
+    const std::string backup = backup_name_for(po_backup_name(po_path), [](const std::string& path) {
+        const platform::File file = platform::open_for_reading(path);
+        if (platform::kind(file) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
+        return true;
+    }, NewName::as_typed);
+    replace_with_copy(backup, platform::open_for_reading(po_path));
+    return "the previous " + po_path + " is kept as " + backup;
+}
+
+std::string texts_summary(const TextsPoCounts& counts, const std::string& po_path)
+{
+    std::string summary = std::to_string(counts.texts) + " texts in " + po_path + ": " + std::to_string(counts.from_memory) +
+                          " from the memory, " + std::to_string(counts.suggested) + " suggested, " +
+                          std::to_string(counts.empty) + " empty";
+    if (counts.carried != 0) summary += ", " + std::to_string(counts.carried) + " carried from the earlier file";
+    if (counts.obsolete != 0) summary += "; " + std::to_string(counts.obsolete) + " no longer in the program, kept as obsolete";
+    if (counts.left_out != 0) summary += "; " + std::to_string(counts.left_out) + " texts PO cannot hold left out";
+    return summary;
+}
+
+// runepo of a program: its texts.
+HelperRun run_texts_export(const HelperOptions& options, const std::string& program_path, const platform::File& program,
+                           const std::string& bytes)
+{
+    const std::vector<std::string>& names = options.names;
+    ResourceDirectory tree;
+    try {
+        const PeImage image = read_pe_image(bytes);
+        tree = read_resource_tree(image, bytes);
+    } catch (const Failure& failure) {
+        throw Failure("cannot read the texts of " + program_path + ": " + failure.what());
+    }
+    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_texts_po_name(names[0]), NewName::as_typed);
+    refuse_device_name(po_path);
+    check_po_name(po_path, program);
+    const std::optional<PoCatalog> earlier = earlier_texts(po_path);
+    std::vector<std::string> lines;
+    const std::string program_name = program_of(program_path);
+    const std::vector<ProgramText> texts = program_texts(tree, program_name, lines);
+    const TextMemory memory = TextMemory::load();
+    std::string master_bytes;
+    std::optional<MasterIndex> master;
+    if (const auto found = existing_master()) {
+        master_bytes = platform::read_whole(platform::open_regular_file(found->name, "master dictionary"));
+        DictionaryReader reader(master_bytes, found->name);
+        master.emplace(reader, master_bytes.size());
+    }
+    const TextsPo po = export_texts_po(texts, program_name, now_for_po(),
+                                       {&memory, suggestion_from(master ? &*master : nullptr), earlier ? &*earlier : nullptr});
+    if (const auto kept = keep_earlier_texts(po_path, earlier)) lines.push_back(*kept);
+    replace_file(po_path, po.text, program, {.may_replace = [&](const std::string& path) { check_po_name(path, program); }});
+    lines.push_back(texts_summary(po.counts, po_path));
+    return {std::move(lines)};
+}
+
 } // namespace
 
 HelperRun run_po_export(const HelperOptions& options)
@@ -128,7 +232,10 @@ HelperRun run_po_export(const HelperOptions& options)
     const std::vector<std::string>& names = options.names;
     const std::string dictionary_path = resolve_name(names[0], NewName::as_typed);
     platform::File dictionary = platform::open_regular_file(dictionary_path, "dictionary");
-    FilePairs input = read_dictionary_input(platform::read_whole(dictionary), dictionary_path);
+    const std::string bytes = platform::read_whole(dictionary);
+    // A program is told by its content, as runepatch tells one.
+    if (bytes.starts_with("MZ")) return run_texts_export(options, dictionary_path, dictionary, bytes);
+    FilePairs input = read_dictionary_input(bytes, dictionary_path);
     // In the master a word answered by itself was kept as it is on purpose.
     if (const auto master = existing_master(); master && master->identity == platform::identity(dictionary))
         for (InputPair& pair : input.pairs) pair.kept = pair.translation == pair.word;

@@ -3,6 +3,7 @@
 #include "core/base/ascii.hpp"
 #include "core/base/cp950.hpp"
 #include "core/base/failure.hpp"
+#include "core/dictionary/backup_name.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/dictionary_writer.hpp"
@@ -78,6 +79,8 @@ private:
 // existing file there must be an executable (one patched before, say).
 void check_new_name(const std::string& path, const platform::FileId& input, const platform::FileId& dictionary)
 {
+    if (const std::string_view name = masters_file(path); !name.empty())
+        throw Failure("refusing to write " + path + ": it is the master's file " + std::string(name));
     const auto identity = platform::identity_of(path);
     if (!identity) return;
     if (*identity == input) throw Failure("refusing to write " + path + ": it is the executable itself");

@@ -8,18 +8,22 @@
 
 namespace rune {
 
-bool is_master_backup(const std::string& path)
+std::string_view masters_file(const std::string& path)
 {
     const auto identity = platform::identity_of(path);
-    if (identity && identity == platform::identity_of(resolve_name(dictionary_format::master_backup_name))) return true;
-    // Also where there is none yet: the same name in the master's folder
-    // (the current one), letters compared without case.
     const std::size_t slash = path.find_last_of("/\\");
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!ascii::equal_ignoring_case(base, dictionary_format::master_backup_name)) return false;
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const auto here = platform::identity_of(".");
-    return here && here == platform::identity_of(folder);
+    for (const std::string_view name : {dictionary_format::master_backup_name, dictionary_format::memory_file_name,
+                                        dictionary_format::memory_backup_name}) {
+        if (identity && identity == platform::identity_of(resolve_name(name))) return name;
+        // Also where there is none yet: the same name in the master's folder.
+        if (!identity && ascii::equal_ignoring_case(base, name)) {
+            const auto here = platform::identity_of(".");
+            if (here && here == platform::identity_of(folder)) return name;
+        }
+    }
+    return {};
 }
 
 std::string backup_name_for(const std::string& preferred, const std::function<bool(const std::string& path)>& holds_work,

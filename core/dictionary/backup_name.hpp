@@ -4,14 +4,18 @@
 #include "core/platform/name_resolution.hpp"
 
 #include <functional>
+#include <string_view>
 #include <string>
 
 namespace rune {
 
-// Whether the name is one of a master's backups (DICTION.BAK beside the
-// master, compared as the file system compares names): no dictionary or
-// backup may be written there.
-bool is_master_backup(const std::string& path);
+// The master's file the name is, other than the master itself: its backup
+// DICTION.BAK, the memory of texts DICTION.PO or the memory's backup
+// DICTION.OLD beside it (the same file, or the same name in the master's
+// folder, letters compared without case); empty for any other name. No
+// dictionary, PO file, copy or backup may be written there.
+std::string_view masters_file(const std::string& path);
+inline bool is_master_backup(const std::string& path) { return !masters_file(path).empty(); }
 
 // The preferred name, or, where a file of that name holds work of its own
 // (holds_work says so) or the name is a master's backup, the first of

@@ -20,6 +20,9 @@ inline constexpr std::size_t longest_line = 32766;
 // the previous one, the only one there is: no other file ever takes its name.
 inline constexpr std::string_view master_file_name = "DICTION.TXT";
 inline constexpr std::string_view master_backup_name = "DICTION.BAK";
+// The memory of texts beside it (a PO file) and its previous form.
+inline constexpr std::string_view memory_file_name = "DICTION.PO";
+inline constexpr std::string_view memory_backup_name = "DICTION.OLD";
 
 // Every dictionary file of the tools begins with these bytes.
 inline std::string header_start() { return std::string(messages::product_title) + '-'; }

@@ -78,7 +78,9 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
                                    const std::vector<ProtectedFile>& protected_files)
     : created_(!platform::exists(path)), file_(platform::open_for_writing(path)), protected_files_(protected_files)
 {
-    if (is_master_backup(path)) refuse(path, "it is the master's backup, the only copy of the previous master");
+    if (const std::string_view name = masters_file(path); !name.empty())
+        refuse(path, name == dictionary_format::master_backup_name ? std::string("it is the master's backup, the only copy of the previous master")
+                                                                   : "it is the master's file " + std::string(name));
     const platform::FileId identity = platform::identity(file_);
     for (const ProtectedFile& file : protected_files)
         if (file.identity == identity) refuse(path, "it is " + std::string(file.what) + " " + file.name);

@@ -4,6 +4,7 @@
 #include "core/base/utf8.hpp"
 #include "core/dictionary/big5_text.hpp"
 #include "core/dictionary/dictionary_format.hpp"
+#include "core/po/po_catalog.hpp"
 
 #include <algorithm>
 
@@ -20,56 +21,6 @@ struct Entry {
 [[noreturn]] void refuse(const std::string& name, std::size_t line, const std::string& why)
 {
     throw Failure("line " + std::to_string(line) + " of " + name + " " + why);
-}
-
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The contents of one "..." with its C escapes, appended to out; the rest
-// of the line may only be blanks.
-void parse_string(std::string_view text, std::string& out, const std::string& name, std::size_t line)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    if (text.empty() || text.front() != '"') refuse(name, line, "is not PO: a string in double quotes was expected");
-    std::size_t i = 1;
-    for (; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size()) break;
-        switch (const char c = text[i]) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'a': out += '\a'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'v': out += '\v'; break;
-        case '\\': case '"': case '\'': case '?': out += c; break;
-        case 'x': {
-            int value = 0, digits = 0;
-            while (i + 1 < text.size() && hex_value(text[i + 1]) >= 0 && digits < 2) value = value * 16 + hex_value(text[++i]), ++digits;
-            if (digits == 0) refuse(name, line, "is not PO: \\x without a digit");
-            out += static_cast<char>(value);
-            break;
-        }
-        default:
-            if (!is_octal(c)) refuse(name, line, std::string("is not PO: an unknown escape \\") + c);
-            int value = c - '0';
-            for (int k = 0; k < 2 && i + 1 < text.size() && is_octal(text[i + 1]); ++k) value = value * 8 + (text[++i] - '0');
-            out += static_cast<char>(value & 0xFF);
-        }
-    }
-    if (i >= text.size()) refuse(name, line, "is not PO: the string has no closing quote");
-    for (++i; i < text.size(); ++i)
-        if (text[i] != ' ' && text[i] != '\t') refuse(name, line, "is not PO: something follows the string");
 }
 
 bool is_word(std::string_view word)
@@ -154,16 +105,16 @@ void PoReader::take(std::string_view line, std::size_t number)
         entry_.fuzzy = pending_fuzzy_;
         pending_fuzzy_ = false;
         entry_.line = number;
-        parse_string(line.substr(5), entry_.msgid, name_, number);
+        parse_po_string(line.substr(5), entry_.msgid, name_, number);
         continued_ = &entry_.msgid;
     } else if (line.starts_with("msgstr")) {
         if (!entry_.has_msgid || entry_.has_msgstr) refuse(name_, number, "is not PO: a msgstr without its msgid");
         entry_.has_msgstr = true;
         entry_.msgstr_line = number;
-        parse_string(line.substr(6), entry_.msgstr, name_, number);
+        parse_po_string(line.substr(6), entry_.msgstr, name_, number);
         continued_ = &entry_.msgstr;
     } else if (line.front() == '"' && continued_ != nullptr) {
-        parse_string(line, *continued_, name_, number);
+        parse_po_string(line, *continued_, name_, number);
     } else {
         refuse(name_, number, "is not PO");
     }

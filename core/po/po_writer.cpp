@@ -1,5 +1,9 @@
 #include "core/po/po_writer.hpp"
 
+#include "core/dictionary/translation_check.hpp"
+
+#include <algorithm>
+
 namespace rune {
 
 std::string po_escaped(std::string_view text)
@@ -33,7 +37,16 @@ void add_po_string(std::string& out, std::string_view keyword, std::string_view 
     out.append(keyword).append(" \"").append(po_escaped(text)).append("\"\n");
 }
 
-void add_po_header(std::string& out, std::string_view comment, std::string_view project, std::string_view created)
+bool is_c_format(std::string_view text)
+{
+    const std::vector<std::string_view> directives = format_directives(text);
+    return !directives.empty() && std::none_of(directives.begin(), directives.end(), [](std::string_view d) {
+        return d.back() == '!' || std::all_of(d.begin() + 1, d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
+}
+
+void add_po_header(std::string& out, std::string_view comment, std::string_view project, std::string_view created,
+                   const std::vector<std::string>& more)
 {
     out.append("# ").append(comment).append("\n");
     out += "msgid \"\"\nmsgstr \"\"\n";
@@ -44,6 +57,7 @@ void add_po_header(std::string& out, std::string_view comment, std::string_view 
                                      std::string("Content-Type: text/plain; charset=UTF-8"),
                                      std::string("Content-Transfer-Encoding: 8bit")})
         out.append("\"").append(po_escaped(field)).append("\\n\"\n");
+    for (const std::string& field : more) out.append("\"").append(po_escaped(field)).append("\\n\"\n");
 }
 
 } // namespace rune

@@ -3,6 +3,7 @@
 // escapes, the header entry.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rune {
 
@@ -13,7 +14,13 @@ std::string po_escaped(std::string_view text);
 void add_po_string(std::string& out, std::string_view keyword, std::string_view text);
 
 // The header entry of a PO file in UTF-8 for Traditional Chinese, after a
-// comment line; created: the date as PO gives it ("2026-12-25 10:00+0000").
-void add_po_header(std::string& out, std::string_view comment, std::string_view project, std::string_view created);
+// comment line; created: the date as PO gives it ("2026-12-25 10:00+0000");
+// more fields after the usual ones.
+void add_po_header(std::string& out, std::string_view comment, std::string_view project, std::string_view created,
+                   const std::vector<std::string>& more = {});
+
+// Whether msgfmt checks the text as a C format: it holds printf's
+// directives, and no numbered one (%1) of Windows messages.
+bool is_c_format(std::string_view text);
 
 } // namespace rune

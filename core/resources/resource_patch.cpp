@@ -7,19 +7,20 @@
 
 namespace rune {
 
-namespace {
-
-// English (any country) or no language: the texts the dictionary is for.
 bool translatable_language(const ResourceId& language)
 {
     const std::uint32_t primary = language.number & 0x3FF;
     return !language.named && (primary == 0x09 || primary == 0x00);
 }
 
+namespace {
+
 const char* type_name(std::uint32_t type)
 {
     return type == string_resource ? "string table" : type == menu_resource ? "menu" : "dialog";
 }
+
+} // namespace
 
 std::string describe(std::uint32_t type, const ResourceId& name, const ResourceId& language)
 {
@@ -28,6 +29,23 @@ std::string describe(std::uint32_t type, const ResourceId& name, const ResourceI
     return std::string(type_name(type)) + " " + (name.named ? "(named)" : std::to_string(name.number)) + " (language " +
            number + ")";
 }
+
+void for_each_text_resource(ResourceDirectory& root,
+                            const std::function<void(std::uint32_t type, const ResourceId& name, ResourceEntry& language)>& visit)
+{
+    for (ResourceEntry& type : root.entries) {
+        if (type.leaf || type.id.named) continue;
+        const std::uint32_t kind = type.id.number;
+        if (kind != string_resource && kind != menu_resource && kind != dialog_resource) continue;
+        for (ResourceEntry& name : type.directory.entries) {
+            if (name.leaf) continue;
+            for (ResourceEntry& language : name.directory.entries)
+                if (language.leaf && translatable_language(language.id)) visit(kind, name.id, language);
+        }
+    }
+}
+
+namespace {
 
 void translate_one(std::uint32_t type, const ResourceId& name, ResourceEntry& language, TextTranslator& translator,
                    PatchCounts& counts, std::vector<std::string>& notes)
@@ -78,17 +96,9 @@ std::string write_with_resources(const PeImage& image, std::string_view file, co
 PatchCounts translate_resources(ResourceDirectory& root, TextTranslator& translator, std::vector<std::string>& notes)
 {
     PatchCounts counts;
-    for (ResourceEntry& type : root.entries) {
-        if (type.leaf || type.id.named) continue;
-        const std::uint32_t kind = type.id.number;
-        if (kind != string_resource && kind != menu_resource && kind != dialog_resource) continue;
-        for (ResourceEntry& name : type.directory.entries) {
-            if (name.leaf) continue;
-            for (ResourceEntry& language : name.directory.entries)
-                if (language.leaf && translatable_language(language.id))
-                    translate_one(kind, name.id, language, translator, counts, notes);
-        }
-    }
+    for_each_text_resource(root, [&](std::uint32_t type, const ResourceId& name, ResourceEntry& language) {
+        translate_one(type, name, language, translator, counts, notes);
+    });
     return counts;
 }
 

@@ -5,10 +5,20 @@
 #include "core/resources/text_translation.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace rune {
+
+// English (any country) or no language: the texts the translations are for.
+bool translatable_language(const ResourceId& language);
+// "dialog 102 (language 0409)"
+std::string describe(std::uint32_t type, const ResourceId& name, const ResourceId& language);
+
+// Each leaf of a string table, menu or dialog in a translatable language.
+void for_each_text_resource(ResourceDirectory& root,
+                            const std::function<void(std::uint32_t type, const ResourceId& name, ResourceEntry& language)>& visit);
 
 struct PatchCounts {
     std::size_t resources = 0;  // of text, in English or no language

@@ -88,16 +88,21 @@ std::optional<std::string> translate_text(std::string_view text, TextTranslator&
         const std::string_view answer = translator.answer(word.word);
         // An answer that is the word in any case changes nothing: a text
         // never changes where nothing was translated.
-        if (answer.empty() || ascii::equal_ignoring_case(answer, word.word)) continue;
+        if (answer.empty() || ascii::equal_ignoring_case(answer, word.word)) {
+            ++translator.unanswered;
+            continue;
+        }
         // A word glued across a TAB, a line end or a letter the scan skips
         // would swallow it: left as it is.
         if (const std::string between = between_pieces(text, word); !between.empty()) {
+            ++translator.unanswered;
             warn_once(translator, word.word,
                       word.word + ": the word spans " + between + " in a text, which a translation would remove; the text keeps it as it was");
             continue;
         }
         const std::optional<std::string> replacement = utf16_of_big5(answer);
         if (!replacement) {
+            ++translator.unanswered;
             warn_once(translator, word.word, word.word + ": the translation is not Big5 text; the word is left as it was");
             continue;
         }

@@ -18,6 +18,7 @@ using WordAnswer = std::function<std::string_view(std::string_view word)>;
 struct TextTranslator {
     WordAnswer answer;
     std::size_t words = 0;              // replaced, over all texts
+    std::size_t unanswered = 0;         // found and left as they were, over all texts
     std::vector<std::string> warnings;  // a line each, a word's only once
     std::set<std::string> warned;
 };
