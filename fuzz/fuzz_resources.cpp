@@ -41,7 +41,7 @@ void check_templates(const rune::ResourceDirectory& root)
                         continue;
                     }
                     const std::string doubled = rune::write_text_template(
-                        read, [](std::string_view text, std::size_t) { return std::optional<std::string>(std::string(text) + std::string(text)); });
+                        read, [](const rune::TemplatePiece& text, std::size_t) { return std::optional<std::string>(text.bytes + text.bytes); });
                     auto [kept, texts] = parts_of(read);
                     for (std::string& text : texts)
                         if (kind != rune::string_resource || text.size() <= 0xFFFF) text += text;

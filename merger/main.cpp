@@ -61,6 +61,13 @@ rune::HelperRun run(const rune::HelperOptions& options)
     std::vector<std::string> lines = result.notes;
     rune::add_some(result.warnings, "warnings", lines);
     rune::add_some(result.conflicts, "conflicts", lines);
+    if (!result.summary.empty()) { // a PO file of texts, into the memory of texts
+        lines.insert(lines.end(), result.summary.begin(), result.summary.end());
+        if (result.refused)
+            return rune::refused_by_strict(std::move(lines), result.conflicts.size(), result.warnings.size(),
+                                           result.master + " is unchanged");
+        return {std::move(lines)};
+    }
     lines.push_back(summary(result.counts));
     if (result.refused)
         return rune::refused_by_strict(std::move(lines), result.conflicts.size(), result.warnings.size(),

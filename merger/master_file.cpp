@@ -140,9 +140,16 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name, bool str
         throw Failure("refusing to merge " + dictionary_path + ": in use by another run");
     // A PO file is told by its content; anything else is read as a dictionary file, which says what it is not.
     const std::string bytes = platform::read_whole(dictionary_file);
-    const FilePairs input = translations_kind(bytes) == TranslationsKind::po ? read_po_input(bytes, dictionary_path)
-                                                                               : read_dictionary_input(bytes, dictionary_path);
+    const TranslationsKind kind = translations_kind(bytes);
+    if (kind == TranslationsKind::po_of_texts) return merge_texts_into_memory(bytes, dictionary_path, strict);
+    const FilePairs input = kind == TranslationsKind::po ? read_po_input(bytes, dictionary_path) : read_dictionary_input(bytes, dictionary_path);
+    return merge_pairs_into_master(input, strict, std::move(result));
+}
 
+MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeResult result)
+{
+    result.master = resolve_name(dictionary_format::master_file_name);
+    const std::string master_path = platform::link_target(result.master);
     const std::string backup_path = resolve_name(folder_of(master_path) + std::string(dictionary_format::master_backup_name));
     HeldMaster master = hold_master(master_path);
     try {

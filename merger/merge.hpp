@@ -54,13 +54,23 @@ struct MergeResult {
     std::string backup;             // the previous master's new name, empty when there was none
     bool written = false;           // false when nothing changed
     bool refused = false;           // strict, and there were conflicts or warnings: nothing written
+    std::vector<std::string> summary; // a PO file of texts: the memory's lines, before the master's
 };
 
 // Reads and checks the dictionary named as typed and the master, then
 // writes the new master aside and moves it into place, the previous one
 // kept as DICTION.BAK, the name DICTION.TXT never missing, one merge at a
 // time. Any failure or stop before the move leaves DICTION.TXT as it was.
-// strict: any conflict or warning leaves the master as it is.
+// strict: any conflict or warning leaves the master as it is. A PO file
+// of texts goes into the memory of texts (memory_merge.cpp).
 MergeResult merge_into_master(const std::string& typed_dictionary_name, bool strict = false);
+
+// The pairs, checked already, folded into the master as above; result
+// carries what was said before.
+MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeResult result = {});
+
+// The translated entries of a PO file of texts folded into the memory of
+// texts DICTION.PO, and its one-word texts into DICTION.TXT.
+MergeResult merge_texts_into_memory(std::string_view bytes, const std::string& name, bool strict);
 
 } // namespace rune

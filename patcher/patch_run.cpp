@@ -15,10 +15,15 @@
 #include "core/po/po_reader.hpp"
 #include "core/po/translations_kind.hpp"
 #include "core/resources/pe_image.hpp"
+#include "core/po/po_catalog.hpp"
+#include "core/po/text_memory.hpp"
+#include "core/resources/program_texts.hpp"
 #include "core/resources/resource_patch.hpp"
+#include "core/resources/whole_texts.hpp"
 #include "core/run/helper_main.hpp"
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace rune {
@@ -38,6 +43,10 @@ public:
         const std::string bytes = platform::read_whole(file);
         identity_ = platform::identity(file);
         const auto master = existing_master();
+        if (translations_kind(bytes) == TranslationsKind::po_of_texts) {
+            texts_ = TextMemory::from_catalog(read_po_catalog(bytes, path));
+            return;
+        }
         if (translations_kind(bytes) == TranslationsKind::dictionary && master && master->identity == identity_) {
             DictionaryReader reader(bytes, path);
             master_ = std::make_unique<MasterIndex>(reader, bytes.size());
@@ -59,6 +68,8 @@ public:
         }
     }
     const std::vector<std::string>& conflicts() const { return conflicts_; }
+    // The translations of whole texts, where the file is a PO file of texts or the memory.
+    const std::optional<TextMemory>& texts() const { return texts_; }
     std::string_view operator()(std::string_view word) const
     {
         if (master_) return master_->lookup(word);
@@ -72,6 +83,7 @@ private:
     FilePairs pairs_;
     std::unordered_map<std::string, std::string_view> by_word_;
     std::vector<std::string> conflicts_;
+    std::optional<TextMemory> texts_;
     platform::FileId identity_ {};
 };
 
@@ -127,38 +139,59 @@ HelperRun run_patch(const HelperOptions& options)
     const Answers answers(resolve_name(names[1], NewName::as_typed));
     check_new_name(output_path, platform::identity(input), answers.identity());
 
-    TextTranslator translator;
-    translator.answer = [&](std::string_view word) { return answers(word); };
-    std::vector<std::string> notes;
-    const PatchCounts counts = translate_resources(tree, translator, notes);
+    // The texts translated in the tree: whole, or word by word.
+    std::vector<std::string> notes, warnings, untranslated;
+    std::size_t changed = 0;
+    std::string said;
+    if (answers.texts()) {
+        const TextMemory& memory = *answers.texts();
+        const WholeResult whole = translate_whole_texts(tree, program_of(input_path), [&](std::string_view text, std::string_view place) {
+            const Remembered* found = memory.find(text, place);
+            return found == nullptr ? std::nullopt : std::optional<std::string>(found->translation);
+        });
+        notes = whole.notes;
+        warnings = whole.warnings;
+        untranslated = whole.untranslated;
+        const WholeCounts& counts = whole.counts;
+        changed = counts.translated - counts.kept;
+        said = std::to_string(counts.texts) + " texts: " + std::to_string(counts.translated) + " translated (" +
+               std::to_string(counts.kept) + " kept as they are), " + std::to_string(counts.texts - counts.translated) +
+               " still in English; written to " + output_path;
+    } else {
+        TextTranslator translator;
+        translator.answer = [&](std::string_view word) { return answers(word); };
+        const PatchCounts counts = translate_resources(tree, translator, notes);
+        warnings = answers.conflicts();
+        warnings.insert(warnings.end(), translator.warnings.begin(), translator.warnings.end());
+        changed = counts.translated;
+        said = changed == 0 ? std::to_string(counts.texts) + " texts in " + std::to_string(counts.resources) +
+                                  " resources, none translated; written to " + output_path + " as a copy of " + input_path
+                            : summary(counts, translator.words, output_path);
+    }
     // With no text changed the copy is the program itself, byte for byte
     // (its signature still holds).
     std::string patched = file;
-    if (counts.translated != 0) {
+    if (changed != 0) {
         try {
             patched = write_with_resources(image, file, tail, tree);
         } catch (const Failure& failure) {
             throw Failure("cannot patch " + input_path + ": " + failure.what());
         }
     }
-
-    if (options.strict && !translator.warnings.empty()) {
-        add_some(notes, "resources kept", lines);
-        add_some(translator.warnings, "warnings", lines);
-        return refused_by_strict(std::move(lines), 0, translator.warnings.size(), output_path + " is not written");
-    }
+    add_some(notes, "resources kept", lines);
+    for (std::string& line : untranslated) line = "still in English: " + line;
+    if (options.all) lines.insert(lines.end(), untranslated.begin(), untranslated.end());
+    else add_some(untranslated, "texts still in English (--all lists them all)", lines);
+    add_some(warnings, "warnings", lines);
+    if (options.strict && !warnings.empty())
+        return refused_by_strict(std::move(lines), answers.conflicts().size(), warnings.size() - answers.conflicts().size(),
+                                 output_path + " is not written");
     replace_file(output_path, patched, input, {.may_replace = [&](const std::string& path) {
         check_new_name(path, platform::identity(input), answers.identity());
     }});
-    add_some(notes, "resources kept", lines);
-    add_some(translator.warnings, "warnings", lines);
-    if (counts.translated == 0) {
-        lines.push_back(std::to_string(counts.texts) + " texts in " + std::to_string(counts.resources) +
-                        " resources, none translated; written to " + output_path + " as a copy of " + input_path);
-        return {std::move(lines)};
-    }
-    if (tail.signature) lines.push_back("the signature of " + input_path + " is removed: a changed program cannot keep it");
-    lines.push_back(summary(counts, translator.words, output_path));
+    if (changed != 0 && tail.signature)
+        lines.push_back("the signature of " + input_path + " is removed: a changed program cannot keep it");
+    lines.push_back(said);
     return {std::move(lines)};
 }
 

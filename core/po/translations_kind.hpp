@@ -8,6 +8,7 @@ namespace rune {
 enum class TranslationsKind {
     dictionary, // a dictionary file (or anything else, which its reader then refuses with the reason)
     po,         // a PO file of words
+    po_of_texts, // a PO file of a program's texts (runepo PROGRAM), or the memory of texts
 };
 
 TranslationsKind translations_kind(std::string_view bytes);

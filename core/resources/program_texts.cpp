@@ -115,6 +115,24 @@ std::optional<std::string> utf8_of_utf16(std::string_view units)
     return out;
 }
 
+std::string utf16_of_utf8(std::string_view utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            utf8::append_utf16le(byte, out);
+            ++i;
+            continue;
+        }
+        const utf8::Decoded decoded = utf8::decode_multi_byte(utf8, i);
+        if (decoded.length == 0) return {};
+        utf8::append_utf16le(decoded.code, out);
+        i += decoded.length;
+    }
+    return out;
+}
+
 std::string program_of(std::string_view path)
 {
     const std::size_t slash = path.find_last_of("/\\");

@@ -38,5 +38,7 @@ std::string program_of(std::string_view path);
 
 // UTF-16LE as UTF-8; nothing for a lone surrogate or an odd byte.
 std::optional<std::string> utf8_of_utf16(std::string_view units);
+// UTF-8 as UTF-16LE; empty for bytes that are not UTF-8.
+std::string utf16_of_utf8(std::string_view utf8);
 
 } // namespace rune

@@ -59,7 +59,8 @@ void translate_one(std::uint32_t type, const ResourceId& name, ResourceEntry& la
     }
     ++counts.resources;
     bool changed = false;
-    std::string written = write_text_template(text_template, [&](std::string_view text, std::size_t longest) {
+    std::string written = write_text_template(text_template, [&](const TemplatePiece& piece, std::size_t longest) {
+        const std::string_view text = piece.bytes;
         if (text.empty()) return std::optional<std::string> {};
         ++counts.texts;
         const std::size_t words_before = translator.words;

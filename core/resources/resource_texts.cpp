@@ -1,5 +1,6 @@
 #include "core/resources/resource_texts.hpp"
 
+#include "core/base/ascii.hpp"
 #include "core/base/failure.hpp"
 #include "core/resources/little_endian.hpp"
 
@@ -223,6 +224,16 @@ bool names_an_image(std::uint32_t style, bool static_control)
     return static_control && (kind == 0x3 || kind == 0xE || kind == 0xF);
 }
 
+// The number of a predefined window class given by its name (Button,
+// Edit, ...), 0 for any other.
+std::uint32_t predefined_class(std::string_view name)
+{
+    static constexpr std::string_view names[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+    for (std::uint32_t k = 0; k < std::size(names); ++k)
+        if (ascii::equal_ignoring_case(name, names[k])) return 0x80 + k;
+    return 0;
+}
+
 // The control's kind as a resource script names it, from its class and style.
 std::string control_kind(std::uint32_t window_class, std::uint32_t style)
 {
@@ -277,7 +288,7 @@ TextTemplate read_dialog(std::string_view data)
         cursor.keep(extended ? 24 : 18);
         const bool static_control = cursor.is_static_class();
         const auto [class_number, class_name] = cursor.window_class();
-        place.control_kind = control_kind(class_number, item_style);
+        place.control_kind = control_kind(class_number != 0 ? class_number : predefined_class(class_name), item_style);
         place.control_class = class_name;
         cursor.name_or_number(false); // the window class
         cursor.name_or_number(!names_an_image(item_style, static_control), place);
@@ -311,14 +322,14 @@ std::string write_text_template(const TextTemplate& text_template, const TextRew
         case Kind::bytes: out += piece.bytes; break;
         case Kind::boundary: out.resize(le::align_up(out.size(), 4), '\0'); break;
         case Kind::counted: {
-            std::optional<std::string> text = translate(piece.bytes, 0xFFFF);
+            std::optional<std::string> text = translate(piece, 0xFFFF);
             if (!text || text->size() / 2 > 0xFFFF) text = piece.bytes;
             le::append16(out, static_cast<std::uint32_t>(text->size() / 2));
             out += *text;
             break;
         }
         case Kind::terminated: {
-            const std::optional<std::string> text = translate(piece.bytes, SIZE_MAX);
+            const std::optional<std::string> text = translate(piece, SIZE_MAX);
             out += text ? *text : piece.bytes;
             out.append(2, '\0');
             break;

@@ -53,9 +53,10 @@ struct TextTemplate {
 TextTemplate read_text_template(std::uint32_t type, std::string_view data);
 
 // The resource's bytes with each text as `translate` gives it (nothing:
-// as it was), told the longest text the place takes, in characters. A
-// counted text longer than its length can say is kept as it was.
-using TextRewrite = std::function<std::optional<std::string>(std::string_view text, std::size_t longest)>;
+// as it was), given the text's piece and told the longest text the place
+// takes, in characters. A counted text longer than its length can say is
+// kept as it was.
+using TextRewrite = std::function<std::optional<std::string>(const TemplatePiece& text, std::size_t longest)>;
 std::string write_text_template(const TextTemplate& text_template, const TextRewrite& translate);
 
 } // namespace rune

@@ -24,6 +24,7 @@ HelperOptions parse_helper_options(const std::vector<std::string>& arguments, st
     for (const std::string& argument : arguments) {
         if (!names_only && argument == "--") names_only = true;
         else if (!names_only && ascii::upper(argument) == "--STRICT") options.strict = true;
+        else if (!names_only && ascii::upper(argument) == "--ALL") options.all = true;
         else options.names.push_back(argument);
     }
     options.outcome = options.names.size() < least_names ? HelperOptions::Outcome::incomplete : HelperOptions::Outcome::run;

@@ -20,6 +20,8 @@ struct HelperOptions {
     std::vector<std::string> names; // as typed
     // --strict: any conflict or warning ends the run with exit 1 and nothing written.
     bool strict = false;
+    // --all: every text still in English listed, not only the first 20.
+    bool all = false;
 };
 
 // Help and the version are asked for by the first argument alone (any

@@ -30,7 +30,7 @@ TEST(TextTemplates, TheProbesTemplatesAreWrittenBackByteForByteAndNoCutOfThemIsT
             for (const ResourceEntry& language : name.directory.entries) {
                 const std::string& bytes = language.data.bytes;
                 ++templates;
-                EXPECT_EQ(write_text_template(read_text_template(kind, bytes), [](std::string_view, std::size_t) { return std::nullopt; }), bytes);
+                EXPECT_EQ(write_text_template(read_text_template(kind, bytes), [](const TemplatePiece&, std::size_t) { return std::nullopt; }), bytes);
                 if (kind == string_resource) continue;
                 // A menu or dialog cut short is missing some part the loader needs.
                 for (std::size_t cut = 0; cut + 1 < bytes.size(); ++cut)

@@ -1,0 +1,208 @@
+#include "core/resources/whole_texts.hpp"
+
+#include "core/base/failure.hpp"
+#include "core/base/utf8.hpp"
+#include "core/dictionary/translation_check.hpp"
+#include "core/resources/program_texts.hpp"
+#include "core/resources/resource_patch.hpp"
+#include "core/resources/resource_texts.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace rune {
+
+namespace {
+
+std::string shown(std::string_view utf8)
+{
+    std::string out;
+    for (const char c : utf8) {
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+// The access key a text marks, upper-cased ASCII or the UTF-8 character; empty for none.
+std::string access_key(std::string_view text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[i + 1]);
+        if (byte < 0x80) return std::string(1, static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte));
+        const utf8::Decoded decoded = utf8::decode_multi_byte(text, i + 1);
+        return std::string(text.substr(i + 1, decoded.length == 0 ? 1 : decoded.length));
+    }
+    return {};
+}
+
+std::size_t marks(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (i + 1 < text.size() && text[i + 1] == '&') ++i;
+        else ++count;
+    }
+    return count;
+}
+
+struct Translated {
+    std::string original, translation; // UTF-8
+    std::string reference;
+    TextPlace place;
+};
+
+// How many lines the control shows: a static that wraps or a button marked
+// BS_MULTILINE as many as its height holds (a line is 8 dialog units), any
+// other one.
+std::int32_t lines_of(const TextPlace& place)
+{
+    const std::string& kind = place.control_kind;
+    const bool wrapping_static = (kind == "LTEXT" || kind == "CTEXT" || kind == "RTEXT");
+    const bool multiline_button = (place.style & 0x2000) != 0 && kind != "EDITTEXT" && kind != "COMBOBOX" && kind != "LISTBOX" &&
+                                  !wrapping_static;
+    return wrapping_static || multiline_button ? std::max(1, place.height / 8) : 1;
+}
+
+// The room for a control's text: a check box's or radio button's box takes 12 units.
+std::int32_t room_of(const TextPlace& place)
+{
+    const std::string& kind = place.control_kind;
+    const bool boxed = kind.find("CHECKBOX") != std::string::npos || kind.find("RADIOBUTTON") != std::string::npos ||
+                       kind == "STATE3" || kind == "AUTO3STATE";
+    return std::max(0, place.width - (boxed ? 12 : 0)) * lines_of(place);
+}
+
+void check(const Translated& text, std::vector<std::string>& warnings)
+{
+    const std::string where = text.reference + ": \"" + shown(text.translation) + "\"";
+    if (const std::string lost = lost_in_translation(text.original, text.translation); !lost.empty())
+        warnings.push_back(where + ": the translation " + lost);
+    else if (marks(text.translation) > marks(text.original))
+        warnings.push_back(where + ": the translation adds an & access key");
+    const std::size_t tab = text.original.find('\t');
+    if (tab != std::string::npos) {
+        const std::size_t other = text.translation.find('\t');
+        if (other == std::string::npos || text.translation.substr(other) != text.original.substr(tab))
+            warnings.push_back(where + ": the shortcut part \"" + shown(text.original.substr(tab + 1)) + "\" is lost or changed");
+    }
+    if (text.place.kind == TextPlace::Kind::control && text.place.width > 0) {
+        const std::size_t wide = estimated_width(text.translation);
+        if (static_cast<std::int64_t>(wide) > room_of(text.place))
+            warnings.push_back(where + ": about " + std::to_string(wide) + " dialog units wide, its control has " +
+                               std::to_string(room_of(text.place)));
+    }
+}
+
+// Two texts of one menu level or one dialog with the same access key,
+// where the originals' keys were distinct.
+void check_keys(const std::vector<Translated>& texts, std::vector<std::string>& warnings)
+{
+    std::map<std::string, std::vector<const Translated*>> groups; // by menu level (its popup) or the dialog
+    for (const Translated& text : texts) {
+        if (text.place.kind == TextPlace::Kind::string || text.place.kind == TextPlace::Kind::caption) continue;
+        groups[text.place.kind == TextPlace::Kind::control ? std::string() : text.place.parent].push_back(&text);
+    }
+    for (const auto& [level, members] : groups) {
+        std::map<std::string, std::vector<const Translated*>> by_key, by_original;
+        for (const Translated* text : members) {
+            if (const std::string key = access_key(text->translation); !key.empty()) by_key[key].push_back(text);
+            if (const std::string key = access_key(text->original); !key.empty()) by_original[key].push_back(text);
+        }
+        for (const auto& [key, same] : by_key) {
+            if (same.size() < 2) continue;
+            // Only where a translation made the clash.
+            if (std::none_of(same.begin(), same.end(), [](const Translated* t) { return t->translation != t->original; })) continue;
+            bool distinct_before = true;
+            for (const auto& [original_key, originals] : by_original)
+                if (originals.size() > 1 && std::find(originals.begin(), originals.end(), same.front()) != originals.end())
+                    distinct_before = false;
+            if (!distinct_before) continue;
+            std::string line = same.front()->reference + ": the access key " + key + " is also that of";
+            for (std::size_t k = 1; k < same.size(); ++k) line += (k == 1 ? " " : ", ") + same[k]->reference;
+            warnings.push_back(line);
+        }
+    }
+}
+
+} // namespace
+
+std::size_t estimated_width(std::string_view utf8)
+{
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == '&' && i + 1 < utf8.size() && utf8[i + 1] != '&') {
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            width += byte == '\t' ? 0 : 4;
+            i += byte == '&' ? 2 : 1;
+            continue;
+        }
+        const utf8::Decoded decoded = utf8::decode_multi_byte(utf8, i);
+        width += 8;
+        i += decoded.length == 0 ? 1 : decoded.length;
+    }
+    return width;
+}
+
+WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view program, const WholeAnswer& answer)
+{
+    WholeResult result;
+    for_each_text_resource(tree, [&](std::uint32_t type, const ResourceId& name, ResourceEntry& language) {
+        TextTemplate text_template;
+        try {
+            text_template = read_text_template(type, language.data.bytes);
+        } catch (const Failure& failure) {
+            result.notes.push_back(describe(type, name, language.id) + " is kept as it was: " + failure.what());
+            return;
+        }
+        ++result.counts.resources;
+        bool changed = false;
+        std::vector<Translated> translated, all;
+        std::string written = write_text_template(text_template, [&](const TemplatePiece& piece, std::size_t longest) {
+            if (piece.bytes.empty()) return std::optional<std::string> {};
+            ++result.counts.texts;
+            const std::optional<std::string> original = utf8_of_utf16(piece.bytes);
+            const std::string reference = text_reference(program, type, name, language.id, text_template, piece);
+            const std::optional<std::string> translation = original ? answer(*original, reference) : std::nullopt;
+            if (original) all.push_back({*original, *original, reference, piece.place});
+            if (!translation) {
+                result.untranslated.push_back(reference + ": " + shown(original.value_or("(a text PO cannot hold)")));
+                return std::optional<std::string> {};
+            }
+            const std::string units = utf16_of_utf8(*translation);
+            if (units.size() / 2 > longest) {
+                result.notes.push_back(reference + ": the translation is longer than the " + std::to_string(longest) +
+                                       " characters a string may have; the text is kept as it was");
+                result.untranslated.push_back(reference + ": " + shown(*original));
+                return std::optional<std::string> {};
+            }
+            ++result.counts.translated;
+            if (*translation == *original) {
+                ++result.counts.kept;
+                return std::optional<std::string> {};
+            }
+            translated.push_back({*original, *translation, reference, piece.place});
+            all.back().translation = *translation;
+            changed = true;
+            return std::optional<std::string>(units);
+        });
+        for (const Translated& text : translated) check(text, result.warnings);
+        check_keys(all, result.warnings);
+        if (changed) language.data.bytes = std::move(written);
+    });
+    return result;
+}
+
+} // namespace rune
