@@ -140,6 +140,34 @@ TEST_F(TextsRoute, APoEditorsTranslationsReachTheProgramWhole)
     EXPECT_EQ(read_file(at("probe.po.bak")), po);
 }
 
+#ifndef _WIN32
+// The ecosystem's own reading: translate-toolkit's rc2po, on the English and
+// neutral part of what windres decompiles of the program, finds the same
+// set of texts as runepo.
+TEST_F(TextsRoute, Rc2poFindsTheSameTexts)
+{
+    if (probe_64.empty() || !have("rc2po") || !have("x86_64-w64-mingw32-windres") ||
+        shell("/usr/bin/python3 -c 'import polib' 2>/dev/null") != 0)
+        GTEST_SKIP() << "no probe, rc2po (translate-toolkit), windres or polib";
+    write_file(at("probe.exe"), read_file(probe_64));
+    ASSERT_EQ(run(runepo, {"probe.exe"}).status, 0);
+    const std::string folder = "cd '" + dir_.path().string() + "' && ";
+    ASSERT_EQ(shell(folder + "x86_64-w64-mingw32-windres -i probe.exe -O rc -o all.rc"), 0);
+    // The blocks after a LANGUAGE statement of English (9) or no language (0).
+    ASSERT_EQ(shell(folder + "/usr/bin/python3 -c \"import re; t = open('all.rc', encoding='latin-1').read(); "
+                             "parts = re.split(r'(?m)^(LANGUAGE [0-9]+, [0-9]+)$', t); "
+                             "keep = [parts[i] + parts[i + 1] for i in range(1, len(parts), 2) if parts[i].split()[1] in ('0,', '9,')]; "
+                             "open('english.rc', 'w', encoding='latin-1').write(''.join(keep))\""),
+              0);
+    ASSERT_EQ(shell(folder + "rc2po --progress=none english.rc rc.po"), 0);
+    const std::string list = "import polib, sys; print(sorted(set(e.msgid for e in polib.pofile(sys.argv[1]) if e.msgid)))";
+    ASSERT_EQ(shell(folder + "/usr/bin/python3 -c \"" + list + "\" rc.po > rc.txt && /usr/bin/python3 -c \"" + list +
+                    "\" probe.po > ours.txt"),
+              0);
+    EXPECT_EQ(read_file(at("ours.txt")), read_file(at("rc.txt")));
+}
+#endif
+
 // What a translator checks before shipping, warned one line each; --strict writes nothing.
 TEST_F(TextsRoute, TheChecksBeforeShipping)
 {
