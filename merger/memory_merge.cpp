@@ -248,9 +248,9 @@ MergeResult merge_texts_into_memory(std::string_view bytes, const std::string& n
         replace_file(backup, old_bytes, memory_file);
         result.summary.push_back("the previous memory of texts is " + backup);
     }
-    replace_file(memory_path, memory_text(entries), memory_file);
+    // Let go before the rename, as Windows replaces no file that is open.
+    replace_file(memory_path, memory_text(entries), memory_file, {.before_move = [&] { memory_file.close(); }});
     result.written = true;
-    memory_file = platform::File();
     // Then the master: one-word texts as that word's translation.
     if (!one_words.pairs.empty()) {
         MergeResult words = merge_pairs_into_master(one_words, false);
