@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 findings="$root/build/fuzz/findings"
 failed=0
-for target in scanner dictionary_reader command_line screen master_parts merge_input po_input resources; do
+for target in scanner dictionary_reader command_line screen master_parts merge_input po_input po_catalog resources; do
   mkdir -p "$work/$target/corpus"
   cp "fuzz/corpus/$target/"* "$work/$target/corpus/"
   echo "fuzzing $target for ${seconds}s"
