@@ -9,6 +9,15 @@ namespace rune {
 
 namespace {
 
+// The fields of the file header after "PE\0\0", and of a section table
+// entry: read and written by the same names.
+namespace file_header {
+constexpr std::size_t section_count = 2, symbol_table = 8, symbol_count = 12, optional_size = 16, size = 20;
+}
+namespace section_entry {
+constexpr std::size_t name = 0, name_size = 8, virtual_size = 8, virtual_address = 12, raw_size = 16, raw_pointer = 20,
+                      characteristics = 36;
+}
 constexpr std::size_t section_entry_size = 40;
 constexpr std::size_t symbol_size = 18;
 constexpr std::size_t most_sections = 96; // the loader's own limit
@@ -70,11 +79,11 @@ PeImage read_pe_image(std::string_view file)
     if (!le::fits(file.size(), pe_at, 24) || file.substr(pe_at, 4) != std::string_view("PE\0\0", 4))
         throw Failure("it is not a Windows executable (no PE header)");
     image.coff_at = pe_at + 4;
-    const std::size_t section_count = le::u16(file, image.coff_at + 2, "the file header");
-    image.symbol_table = le::u32(file, image.coff_at + 8, "the file header");
-    image.symbols = le::u32(file, image.coff_at + 12, "the file header");
-    const std::size_t optional_size = le::u16(file, image.coff_at + 16, "the file header");
-    image.optional_at = image.coff_at + 20;
+    const std::size_t section_count = le::u16(file, image.coff_at + file_header::section_count, "the file header");
+    image.symbol_table = le::u32(file, image.coff_at + file_header::symbol_table, "the file header");
+    image.symbols = le::u32(file, image.coff_at + file_header::symbol_count, "the file header");
+    const std::size_t optional_size = le::u16(file, image.coff_at + file_header::optional_size, "the file header");
+    image.optional_at = image.coff_at + file_header::size;
     image.section_table_at = image.optional_at + optional_size;
     if (!le::fits(file.size(), image.optional_at, optional_size)) throw Failure("its optional header is cut short");
 
@@ -113,12 +122,13 @@ void read_sections(PeImage& image, std::string_view file, std::size_t section_co
         const std::size_t at = image.section_table_at + k * section_entry_size;
         PeSection section;
         section.header_at = at;
-        section.name = std::string(file.substr(at, 8).substr(0, file.substr(at, 8).find('\0')));
-        section.virtual_size = le::u32(file, at + 8, "a section header");
-        section.virtual_address = le::u32(file, at + 12, "a section header");
-        section.raw_size = le::u32(file, at + 16, "a section header");
-        section.raw_pointer = le::u32(file, at + 20, "a section header");
-        section.characteristics = le::u32(file, at + 36, "a section header");
+        const std::string_view name = file.substr(at + section_entry::name, section_entry::name_size);
+        section.name = std::string(name.substr(0, name.find('\0')));
+        section.virtual_size = le::u32(file, at + section_entry::virtual_size, "a section header");
+        section.virtual_address = le::u32(file, at + section_entry::virtual_address, "a section header");
+        section.raw_size = le::u32(file, at + section_entry::raw_size, "a section header");
+        section.raw_pointer = le::u32(file, at + section_entry::raw_pointer, "a section header");
+        section.characteristics = le::u32(file, at + section_entry::characteristics, "a section header");
         if (section.raw_size != 0 && !le::fits(file.size(), section.raw_pointer, section.raw_size))
             throw Failure("its section " + section.name + " lies beyond the end of the file (the file is cut short?)");
         // The loader maps the sections in order, one after the other, within
@@ -249,18 +259,18 @@ std::string write_pe_image(const PeImage& image, std::string_view file, const Pe
     if (place.kind != Kind::new_section) {
         initialized -= old->raw_size;
     } else {
-        if (old != nullptr && std::string_view(out).substr(old->header_at, 8).starts_with(".rsrc"))
-            out.replace(old->header_at, 8, std::string(old_resources_name, sizeof old_resources_name - 1).append(1, '\0'));
+        if (old != nullptr && std::string_view(out).substr(old->header_at + section_entry::name, section_entry::name_size).starts_with(".rsrc"))
+            out.replace(old->header_at + section_entry::name, section_entry::name_size, std::string(old_resources_name, sizeof old_resources_name - 1).append(1, '\0'));
         entry = image.section_table_at + image.sections.size() * section_entry_size;
         std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(entry), section_entry_size, '\0');
-        out.replace(entry, 5, ".rsrc");
-        le::put16(out, image.coff_at + 2, static_cast<std::uint32_t>(image.sections.size() + 1));
+        out.replace(entry + section_entry::name, 5, ".rsrc");
+        le::put16(out, image.coff_at + file_header::section_count, static_cast<std::uint32_t>(image.sections.size() + 1));
     }
-    le::put32(out, entry + 8, static_cast<std::uint32_t>(resources.size()));
-    le::put32(out, entry + 12, place.rva);
-    le::put32(out, entry + 16, raw_size);
-    le::put32(out, entry + 20, raw_pointer);
-    le::put32(out, entry + 36, characteristics);
+    le::put32(out, entry + section_entry::virtual_size, static_cast<std::uint32_t>(resources.size()));
+    le::put32(out, entry + section_entry::virtual_address, place.rva);
+    le::put32(out, entry + section_entry::raw_size, raw_size);
+    le::put32(out, entry + section_entry::raw_pointer, raw_pointer);
+    le::put32(out, entry + section_entry::characteristics, characteristics);
 
     std::uint64_t image_end = std::uint64_t {place.rva} + std::max<std::uint64_t>(resources.size(), raw_size);
     for (const PeSection& section : image.sections)
@@ -275,7 +285,7 @@ std::string write_pe_image(const PeImage& image, std::string_view file, const Pe
         le::put32(out, directories + 8 * certificate_directory, 0);
         le::put32(out, directories + 8 * certificate_directory + 4, 0);
     }
-    if (!tail.symbols.empty()) le::put32(out, image.coff_at + 8, symbols_at);
+    if (!tail.symbols.empty()) le::put32(out, image.coff_at + file_header::symbol_table, symbols_at);
     if (image.checksum != 0) {
         le::put32(out, image.optional_at + checksum_at, 0);
         le::put32(out, image.optional_at + checksum_at, pe_checksum(out));

@@ -84,7 +84,6 @@ public:
     }
     // The characters of a text here, to its end, read ahead.
     std::string text_ahead() const { return std::string(data_.substr(at_, text_end() - at_)); }
-    // The padding to the next item; none at the end of the template.
     // Whether the name or number here is the static control's class: the
     // number 82h, or the name "Static" in any case.
     bool is_static_class() const
@@ -98,6 +97,7 @@ public:
         }
         return true;
     }
+    // The padding to the next item; none at the end of the template.
     void boundary()
     {
         if (le::align_up(at_, 4) >= data_.size()) return;
@@ -161,6 +161,25 @@ private:
 
 constexpr std::uint32_t popup_flag = 0x10, last_flag = 0x80;
 
+// The fields of the templates, read by these names: a menu's header (its
+// version, the offset of its items), an extended menu item (MENUEX), a
+// dialog's header and an item, standard (DLGTEMPLATE) and extended.
+namespace menu_header {
+constexpr std::size_t items_offset = 2, size = 4;
+}
+namespace menu_item {
+constexpr std::size_t id = 2; // after the flags, where it is no popup
+}
+namespace menuex_item {
+constexpr std::size_t id = 8, flags = 12, size = 14;
+}
+struct DialogLayout {
+    std::size_t style, items, header_size, font_extra; // the font's fields before its name
+    std::size_t item_style, item_box, item_id, item_size;
+};
+constexpr DialogLayout dialog_layout {0, 8, 18, 2, 0, 8, 16, 18};
+constexpr DialogLayout dialogex_layout {12, 16, 26, 6, 8, 12, 20, 24};
+
 TextTemplate read_menu(std::string_view data)
 {
     Cursor cursor(data);
@@ -174,11 +193,11 @@ TextTemplate read_menu(std::string_view data)
     };
     const auto close = [&] { popups.pop_back(); };
     if (version == 0) {
-        cursor.keep(4 + cursor.u16(2));
+        cursor.keep(menu_header::size + cursor.u16(menu_header::items_offset));
         for (bool done = false; !done;) {
             const std::uint32_t flags = cursor.u16();
             const bool popup = (flags & popup_flag) != 0;
-            const std::int64_t id = popup ? 0 : cursor.u16(2);
+            const std::int64_t id = popup ? 0 : cursor.u16(menu_item::id);
             cursor.keep(popup ? 2 : 4);
             const std::string text = cursor.text_ahead();
             cursor.terminated(true, place(popup, id));
@@ -190,12 +209,12 @@ TextTemplate read_menu(std::string_view data)
             }
         }
     } else if (version == 1) {
-        cursor.keep(4 + cursor.u16(2));
+        cursor.keep(menu_header::size + cursor.u16(menu_header::items_offset));
         for (bool done = false; !done;) {
-            const std::uint32_t info = cursor.u16(12);
+            const std::uint32_t info = cursor.u16(menuex_item::flags);
             const bool popup = (info & 1) != 0;
-            const auto id = static_cast<std::int32_t>(cursor.u32(8));
-            cursor.keep(14);
+            const auto id = static_cast<std::int32_t>(cursor.u32(menuex_item::id));
+            cursor.keep(menuex_item::size);
             const std::string text = cursor.text_ahead();
             cursor.terminated(true, place(popup, id));
             cursor.boundary();
@@ -262,9 +281,10 @@ TextTemplate read_dialog(std::string_view data)
 {
     Cursor cursor(data);
     const bool extended = cursor.u16() == 1 && cursor.u16(2) == 0xFFFF;
-    const std::uint32_t style = extended ? cursor.u32(12) : cursor.u32();
-    const std::uint32_t items = extended ? cursor.u16(16) : cursor.u16(8);
-    cursor.keep(extended ? 26 : 18);
+    const DialogLayout& layout = extended ? dialogex_layout : dialog_layout;
+    const std::uint32_t style = cursor.u32(layout.style);
+    const std::uint32_t items = cursor.u16(layout.items);
+    cursor.keep(layout.header_size);
     cursor.name_or_number(false); // the menu
     cursor.name_or_number(false); // the window class
     cursor.terminated(true, {TextPlace::Kind::caption, 0, 0, {}, {}, style});
@@ -272,20 +292,20 @@ TextTemplate read_dialog(std::string_view data)
     std::string font_name;
     if ((style & font_style) != 0) {
         font_points = cursor.u16();
-        cursor.keep(extended ? 6 : 2);
+        cursor.keep(layout.font_extra);
         font_name = cursor.text_ahead();
         cursor.terminated(false); // the font's name
     }
     for (std::uint32_t k = 0; k < items; ++k) {
         cursor.boundary();
-        const std::uint32_t item_style = extended ? cursor.u32(8) : cursor.u32();
-        const std::size_t box = extended ? 12 : 8;
+        const std::uint32_t item_style = cursor.u32(layout.item_style);
+        const std::size_t box = layout.item_box;
         const auto coordinate = [&](std::size_t at) { return static_cast<std::int32_t>(static_cast<std::int16_t>(cursor.u16(box + at))); };
         TextPlace place {TextPlace::Kind::control, k,
-                         extended ? std::int64_t {static_cast<std::int32_t>(cursor.u32(20))}
-                                  : std::int64_t {static_cast<std::int16_t>(cursor.u16(16))},
+                         extended ? std::int64_t {static_cast<std::int32_t>(cursor.u32(layout.item_id))}
+                                  : std::int64_t {static_cast<std::int16_t>(cursor.u16(layout.item_id))},
                          {}, {}, item_style, coordinate(0), coordinate(2), coordinate(4), coordinate(6), {}};
-        cursor.keep(extended ? 24 : 18);
+        cursor.keep(layout.item_size);
         const bool static_control = cursor.is_static_class();
         const auto [class_number, class_name] = cursor.window_class();
         place.control_kind = control_kind(class_number != 0 ? class_number : predefined_class(class_name), item_style);

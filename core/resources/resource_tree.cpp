@@ -131,7 +131,6 @@ struct Layout {
     std::vector<std::uint32_t> directory_at;
     std::vector<const ResourceEntry*> named, leaves;
     std::vector<std::uint32_t> name_at, leaf_at, data_at;
-    std::uint64_t directory_size = 0; // up to the data
     std::uint64_t size = 0;
 };
 
@@ -157,7 +156,6 @@ Layout lay_out(const ResourceDirectory& root)
     }
     size = le::align_up(size, 4);
     for (std::size_t k = 0; k < layout.leaves.size(); ++k, size += 16) layout.leaf_at.push_back(static_cast<std::uint32_t>(size));
-    layout.directory_size = size;
     for (const ResourceEntry* leaf : layout.leaves) {
         size = le::align_up(size, 8);
         layout.data_at.push_back(static_cast<std::uint32_t>(size));
@@ -209,7 +207,7 @@ ResourceSection write_resource_tree(const ResourceDirectory& root, std::uint32_t
         out.resize(layout.data_at[k], '\0');
         out += layout.leaves[k]->data.bytes;
     }
-    return {std::move(out), static_cast<std::uint32_t>(layout.directory_size)};
+    return {std::move(out)};
 }
 
 } // namespace rune

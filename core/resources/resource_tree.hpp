@@ -56,10 +56,9 @@ ResourceDirectory read_resource_section(std::string_view section, std::uint32_t 
 
 // The tree laid out as a resource section for the given RVA: the
 // directories, then the names, the data entries and the data (each on an
-// 8-byte boundary). directory_size: the bytes of the tree before the data.
+// 8-byte boundary).
 struct ResourceSection {
     std::string bytes;
-    std::uint32_t directory_size = 0;
 };
 ResourceSection write_resource_tree(const ResourceDirectory& root, std::uint32_t rva);
 

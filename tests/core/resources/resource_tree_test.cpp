@@ -100,7 +100,6 @@ TEST(ResourceTree, TheProbesTreeIsWrittenAndReadBackTheSame)
     const ResourceDirectory tree = read_resource_tree(read_pe_image(file), file);
     const ResourceSection section = write_resource_tree(tree, 0x40000);
     EXPECT_EQ(read_resource_section(section.bytes, 0x40000), tree);
-    EXPECT_EQ(section.directory_size % 4, 0u);
 }
 
 } // namespace
