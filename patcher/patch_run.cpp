@@ -13,7 +13,7 @@
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/whole_file.hpp"
 #include "core/po/po_reader.hpp"
-#include "core/po/translations_kind.hpp"
+#include "core/po/translations.hpp"
 #include "core/resources/pe_image.hpp"
 #include "core/po/po_catalog.hpp"
 #include "core/po/text_memory.hpp"
@@ -29,63 +29,6 @@
 namespace rune {
 
 namespace {
-
-// The answers of the master DICTION.TXT, as runemap takes them (the last
-// match wins); of a dictionary file runemap filled or a PO file, as the
-// merge reads them: a pair that is untranslated gives nothing, a word
-// translated two ways is a conflict and gives nothing (words compared
-// without case).
-class Answers {
-public:
-    explicit Answers(const std::string& path)
-    {
-        const platform::File file = platform::open_regular_file(path, "dictionary");
-        const std::string bytes = platform::read_whole(file);
-        identity_ = platform::identity(file);
-        const auto master = existing_master();
-        if (translations_kind(bytes) == TranslationsKind::po_of_texts) {
-            texts_ = TextMemory::from_catalog(read_po_catalog(bytes, path));
-            return;
-        }
-        if (translations_kind(bytes) == TranslationsKind::dictionary && master && master->identity == identity_) {
-            DictionaryReader reader(bytes, path);
-            master_ = std::make_unique<MasterIndex>(reader, bytes.size());
-            return;
-        }
-        pairs_ = translations_kind(bytes) == TranslationsKind::po ? read_po_input(bytes, path) : read_dictionary_input(bytes, path);
-        const WordGroups words(pairs_);
-        for (const WordGroup& group : words.groups()) {
-            if (group.phrase || group.translations.empty()) continue;
-            if (group.translations.size() == 1) {
-                by_word_[ascii::upper(group.word)] = group.translations.front().text;
-                continue;
-            }
-            std::string line = "conflict: " + std::string(group.word) + " has " + std::to_string(group.translations.size()) +
-                               " translations:";
-            for (std::size_t t = 0; t < group.translations.size(); ++t)
-                line.append(t == 0 ? " " : "; ").append(cp950::shown(group.translations[t].text));
-            conflicts_.push_back(line + "; left as it is");
-        }
-    }
-    const std::vector<std::string>& conflicts() const { return conflicts_; }
-    // The translations of whole texts, where the file is a PO file of texts or the memory.
-    const std::optional<TextMemory>& texts() const { return texts_; }
-    std::string_view operator()(std::string_view word) const
-    {
-        if (master_) return master_->lookup(word);
-        const auto found = by_word_.find(ascii::upper(word));
-        return found == by_word_.end() ? std::string_view {} : found->second;
-    }
-    platform::FileId identity() const { return identity_; }
-
-private:
-    std::unique_ptr<MasterIndex> master_;
-    FilePairs pairs_;
-    std::unordered_map<std::string, std::string_view> by_word_;
-    std::vector<std::string> conflicts_;
-    std::optional<TextMemory> texts_;
-    platform::FileId identity_ {};
-};
 
 // The new file's name: not the input, the dictionary or the master; an
 // existing file there must be an executable (one patched before, say).
@@ -136,7 +79,7 @@ HelperRun run_patch(const HelperOptions& options)
     } catch (const Failure& failure) {
         throw Failure("cannot patch " + input_path + ": " + failure.what());
     }
-    const Answers answers(resolve_name(names[1], NewName::as_typed));
+    const Translations answers(resolve_name(names[1], NewName::as_typed));
     check_new_name(output_path, platform::identity(input), answers.identity());
 
     // The texts translated in the tree: whole, or word by word.

@@ -189,7 +189,7 @@ TextTemplate read_menu(std::string_view data)
     std::uint32_t index = 0;
     const auto place = [&](bool popup, std::int64_t id) {
         return TextPlace {popup ? TextPlace::Kind::popup : TextPlace::Kind::menu_item, index++, id, {}, {}, 0, 0, 0, 0, 0,
-                          popups.empty() ? std::string() : popups.back()};
+                          static_cast<std::uint32_t>(popups.size()), popups.empty() ? std::string() : popups.back()};
     };
     const auto close = [&] { popups.pop_back(); };
     if (version == 0) {
@@ -284,6 +284,9 @@ TextTemplate read_dialog(std::string_view data)
     const DialogLayout& layout = extended ? dialogex_layout : dialog_layout;
     const std::uint32_t style = cursor.u32(layout.style);
     const std::uint32_t items = cursor.u16(layout.items);
+    const std::int32_t width = static_cast<std::int16_t>(cursor.u16(layout.items + 6));
+    const std::int32_t height = static_cast<std::int16_t>(cursor.u16(layout.items + 8));
+    std::vector<DialogControl> controls;
     cursor.keep(layout.header_size);
     cursor.name_or_number(false); // the menu
     cursor.name_or_number(false); // the window class
@@ -304,14 +307,17 @@ TextTemplate read_dialog(std::string_view data)
         TextPlace place {TextPlace::Kind::control, k,
                          extended ? std::int64_t {static_cast<std::int32_t>(cursor.u32(layout.item_id))}
                                   : std::int64_t {static_cast<std::int16_t>(cursor.u16(layout.item_id))},
-                         {}, {}, item_style, coordinate(0), coordinate(2), coordinate(4), coordinate(6), {}};
+                         {}, {}, item_style, coordinate(0), coordinate(2), coordinate(4), coordinate(6), 0, {}};
         cursor.keep(layout.item_size);
         const bool static_control = cursor.is_static_class();
         const auto [class_number, class_name] = cursor.window_class();
         place.control_kind = control_kind(class_number != 0 ? class_number : predefined_class(class_name), item_style);
         place.control_class = class_name;
         cursor.name_or_number(false); // the window class
-        cursor.name_or_number(!names_an_image(item_style, static_control), place);
+        DialogControl control {place, {}, names_an_image(item_style, static_control)};
+        if (cursor.u16() != 0 && cursor.u16() != 0xFFFF) control.text = cursor.text_ahead();
+        cursor.name_or_number(!control.image, place);
+        controls.push_back(std::move(control));
         const std::uint32_t extra = cursor.u16();
         cursor.keep(2 + extra);
     }
@@ -319,6 +325,9 @@ TextTemplate read_dialog(std::string_view data)
     dialog.extended = extended;
     dialog.font_points = font_points;
     dialog.font_name = font_name;
+    dialog.width = width;
+    dialog.height = height;
+    dialog.controls = std::move(controls);
     return dialog;
 }
 

@@ -25,6 +25,7 @@ struct TextPlace {
     std::string control_class = {}; // a named window class, in ASCII
     std::uint32_t style = 0;
     std::int32_t x = 0, y = 0, width = 0, height = 0; // a control's, in dialog units
+    std::uint32_t depth = 0;  // a menu item's level: 0 on the bar
     std::string parent = {};  // a menu item's popup, its text in UTF-16LE (empty at the bar)
 };
 
@@ -40,8 +41,17 @@ struct TemplatePiece {
     TextPlace place = {}; // a text's
 };
 
+// A dialog's control as drawn: its place, and its text or image name (UTF-16LE).
+struct DialogControl {
+    TextPlace place;
+    std::string text = {};
+    bool image = false; // an icon or bitmap shown: the text names it
+};
+
 struct TextTemplate {
     std::vector<TemplatePiece> pieces;
+    std::int32_t width = 0, height = 0;   // a dialog's, in dialog units
+    std::vector<DialogControl> controls = {}; // a dialog's, every one, in order
     bool extended = false;          // a MENUEX or DIALOGEX
     std::uint32_t font_points = 0;  // a dialog's font size, 0 without DS_SETFONT
     std::string font_name = {};     // in UTF-16LE

@@ -81,30 +81,31 @@ std::int32_t room_of(const TextPlace& place)
     return std::max(0, place.width - (boxed ? 12 : 0)) * lines_of(place);
 }
 
-void check(const Translated& text, std::vector<std::string>& warnings)
+void check(const Translated& text, std::vector<TextMark>& found)
 {
     const std::string where = text.reference + ": \"" + shown(text.translation) + "\"";
+    const auto mark = [&](const char* kind, const std::string& message) { found.push_back({text.reference, kind, message}); };
     if (const std::string lost = lost_in_translation(text.original, text.translation); !lost.empty())
-        warnings.push_back(where + ": the translation " + lost);
+        mark(lost.find('%') != std::string::npos ? "placeholder" : "access-key", where + ": the translation " + lost);
     else if (marks(text.translation) > marks(text.original))
-        warnings.push_back(where + ": the translation adds an & access key");
+        mark("access-key", where + ": the translation adds an & access key");
     const std::size_t tab = text.original.find('\t');
     if (tab != std::string::npos) {
         const std::size_t other = text.translation.find('\t');
         if (other == std::string::npos || text.translation.substr(other) != text.original.substr(tab))
-            warnings.push_back(where + ": the shortcut part \"" + shown(text.original.substr(tab + 1)) + "\" is lost or changed");
+            mark("shortcut", where + ": the shortcut part \"" + shown(text.original.substr(tab + 1)) + "\" is lost or changed");
     }
     if (text.place.kind == TextPlace::Kind::control && text.place.width > 0) {
         const std::size_t wide = estimated_width(text.translation);
         if (static_cast<std::int64_t>(wide) > room_of(text.place))
-            warnings.push_back(where + ": about " + std::to_string(wide) + " dialog units wide, its control has " +
-                               std::to_string(room_of(text.place)));
+            mark("overflow", where + ": about " + std::to_string(wide) + " dialog units wide, its control has " +
+                                 std::to_string(room_of(text.place)));
     }
 }
 
 // Two texts of one menu level or one dialog with the same access key,
 // where the originals' keys were distinct.
-void check_keys(const std::vector<Translated>& texts, std::vector<std::string>& warnings)
+void check_keys(const std::vector<Translated>& texts, std::vector<TextMark>& found)
 {
     std::map<std::string, std::vector<const Translated*>> groups; // by menu level (its popup) or the dialog
     for (const Translated& text : texts) {
@@ -128,7 +129,7 @@ void check_keys(const std::vector<Translated>& texts, std::vector<std::string>& 
             if (!distinct_before) continue;
             std::string line = same.front()->reference + ": the access key " + key + " is also that of";
             for (std::size_t k = 1; k < same.size(); ++k) line += (k == 1 ? " " : ", ") + same[k]->reference;
-            warnings.push_back(line);
+            for (const Translated* text : same) found.push_back({text->reference, "duplicate-key", text == same.front() ? line : std::string()});
         }
     }
 }
@@ -179,6 +180,7 @@ WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view prog
             if (original) all.push_back({*original, *original, reference, piece.place});
             if (!translation) {
                 result.untranslated.push_back(reference + ": " + shown(original.value_or("(a text PO cannot hold)")));
+                result.marks.push_back({reference, "untranslated", {}});
                 return std::optional<std::string> {};
             }
             const std::string units = utf16_of_utf8(*translation);
@@ -186,6 +188,7 @@ WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view prog
                 result.notes.push_back(reference + ": the translation is longer than the " + std::to_string(longest) +
                                        " characters a string may have; the text is kept as it was");
                 result.untranslated.push_back(reference + ": " + shown(*original));
+                result.marks.push_back({reference, "untranslated", {}});
                 return std::optional<std::string> {};
             }
             ++result.counts.translated;
@@ -198,10 +201,12 @@ WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view prog
             changed = true;
             return std::optional<std::string>(units);
         });
-        for (const Translated& text : translated) check(text, result.warnings);
-        check_keys(all, result.warnings);
+        for (const Translated& text : translated) check(text, result.marks);
+        check_keys(all, result.marks);
         if (changed) language.data.bytes = std::move(written);
     });
+    for (const TextMark& mark : result.marks)
+        if (mark.kind != "untranslated" && !mark.message.empty()) result.warnings.push_back(mark.message);
     return result;
 }
 

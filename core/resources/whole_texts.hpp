@@ -24,8 +24,17 @@ struct WholeCounts {
     std::size_t kept = 0;       // translated as themselves on purpose
 };
 
+// What a check found at a place: its kind (untranslated, overflow,
+// duplicate-key, access-key, placeholder, shortcut) and the line that says it.
+struct TextMark {
+    std::string reference;
+    std::string kind;
+    std::string message;
+};
+
 struct WholeResult {
     WholeCounts counts;
+    std::vector<TextMark> marks;            // every check's, the texts still in English included
     std::vector<std::string> untranslated; // the texts still in English, UTF-8, TABs and line ends shown as \t, \n
     std::vector<std::string> warnings;     // the checks before shipping, one line each
     std::vector<std::string> notes;        // templates kept as they were, and why
