@@ -11,6 +11,7 @@
 #include "core/platform/platform.hpp"
 #include "core/platform/whole_file.hpp"
 #include "core/po/po_catalog.hpp"
+#include "core/po/po_writer.hpp"
 #include "core/po/text_memory.hpp"
 #include "core/resources/pe_image.hpp"
 #include "core/resources/program_texts.hpp"
@@ -22,8 +23,6 @@
 #include "core/po/po_reader.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <optional>
 #include <unordered_map>
 
@@ -67,18 +66,6 @@ void check_po_name(const std::string& path, const platform::File& dictionary)
 }
 
 // Now, as a PO header gives it.
-std::string now_for_po()
-{
-    const auto now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
-    const auto day = std::chrono::floor<std::chrono::days>(now);
-    const std::chrono::year_month_day date(day);
-    const std::chrono::hh_mm_ss time(now - day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld+0000", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()));
-    return text;
-}
 
 // Translations of the PO file now under the name that the new one does not
 // carry (the same word with the same translation); all of them counted as
@@ -217,7 +204,7 @@ HelperRun run_texts_export(const HelperOptions& options, const std::string& prog
         DictionaryReader reader(master_bytes, found->name);
         master.emplace(reader, master_bytes.size());
     }
-    const TextsPo po = export_texts_po(texts, program_name, now_for_po(),
+    const TextsPo po = export_texts_po(texts, program_name, po_date_now(),
                                        {&memory, suggestion_from(master ? &*master : nullptr), earlier ? &*earlier : nullptr});
     if (const auto kept = keep_earlier_texts(po_path, earlier)) lines.push_back(*kept);
     replace_file(po_path, po.text, program, {.may_replace = [&](const std::string& path) { check_po_name(path, program); }});
@@ -242,7 +229,7 @@ HelperRun run_po_export(const HelperOptions& options)
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
     refuse_device_name(po_path);
-    const PoFile po = export_po(input, base_name(dictionary_path), now_for_po());
+    const PoFile po = export_po(input, base_name(dictionary_path), po_date_now());
     check_po_name(po_path, dictionary);
     const PoCounts& counts = po.counts;
     std::vector<std::string> lines;

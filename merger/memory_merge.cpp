@@ -21,8 +21,6 @@
 #include "core/resources/text_translation.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <map>
 
 namespace rune {
@@ -37,24 +35,6 @@ struct MemoryEntry {
     std::string translation;
     std::string first_for;
 };
-
-std::string shown(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) out += c == '\t' ? std::string("\\t") : c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
-    return out;
-}
-
-std::size_t marks(std::string_view text)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (i + 1 < text.size() && text[i + 1] == '&') ++i;
-        else ++count;
-    }
-    return count;
-}
 
 std::vector<std::string> sorted_directives(std::string_view text)
 {
@@ -85,23 +65,11 @@ std::string program_in(std::string_view header)
     return std::string(value);
 }
 
-std::string now_for_po()
-{
-    const auto now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
-    const auto day = std::chrono::floor<std::chrono::days>(now);
-    const std::chrono::year_month_day date(day);
-    const std::chrono::hh_mm_ss time(now - day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld+0000", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()));
-    return text;
-}
 
 std::string memory_text(const std::vector<MemoryEntry>& entries)
 {
     std::string out;
-    add_po_header(out, "The memory of texts: whole-text translations, for runepo and runepatch.", "memory of texts", now_for_po(),
+    add_po_header(out, "The memory of texts: whole-text translations, for runepo and runepatch.", "memory of texts", po_date_now(),
                   {"X-Accelerator-Marker: &", std::string(texts_mark)});
     for (const MemoryEntry& entry : entries) {
         out += "\n";
@@ -195,21 +163,21 @@ MergeResult merge_texts_into_memory(std::string_view bytes, const std::string& n
         const std::vector<const PoEntry*>& entries_of = given[key];
         const PoEntry& entry = *entries_of.front();
         if (std::any_of(entries_of.begin(), entries_of.end(), [&](const PoEntry* e) { return e->msgstr != entry.msgstr; })) {
-            std::string line = "conflict: \"" + shown(key.second) + "\"" + (key.first.empty() ? "" : " at " + key.first) + " has translations";
-            for (const PoEntry* e : entries_of) line += " \"" + shown(e->msgstr) + "\" (line " + std::to_string(e->msgstr_line) + ")";
+            std::string line = "conflict: \"" + escapes_shown(key.second) + "\"" + (key.first.empty() ? "" : " at " + key.first) + " has translations";
+            for (const PoEntry* e : entries_of) line += " \"" + escapes_shown(e->msgstr) + "\" (line " + std::to_string(e->msgstr_line) + ")";
             result.conflicts.push_back(line);
             continue;
         }
         if (const std::string why = unfit(entry); !why.empty()) {
             ++left_out;
-            result.warnings.push_back("line " + std::to_string(entry.msgstr_line) + ": \"" + shown(entry.msgid) + "\" -> \"" +
-                                      shown(entry.msgstr) + "\": the translation " + why + ": left out");
+            result.warnings.push_back("line " + std::to_string(entry.msgstr_line) + ": \"" + escapes_shown(entry.msgid) + "\" -> \"" +
+                                      escapes_shown(entry.msgstr) + "\": the translation " + why + ": left out");
             continue;
         }
-        if (marks(entry.msgid) != marks(entry.msgstr))
-            result.warnings.push_back("line " + std::to_string(entry.msgstr_line) + ": \"" + shown(entry.msgid) + "\" -> \"" +
-                                      shown(entry.msgstr) + "\": the translation " +
-                                      (marks(entry.msgstr) < marks(entry.msgid) ? "drops" : "adds") + " an & access key");
+        if (access_marks(entry.msgid) != access_marks(entry.msgstr))
+            result.warnings.push_back("line " + std::to_string(entry.msgstr_line) + ": \"" + escapes_shown(entry.msgid) + "\" -> \"" +
+                                      escapes_shown(entry.msgstr) + "\": the translation " +
+                                      (access_marks(entry.msgstr) < access_marks(entry.msgid) ? "drops" : "adds") + " an & access key");
         // A translation equal to its text keeps it as it is on purpose: counted apart.
         const bool keeps = entry.msgstr == entry.msgid;
         if (const auto found = at.find(key); found != at.end()) {

@@ -71,6 +71,17 @@ std::vector<std::string_view> format_directives(std::string_view text)
     return found;
 }
 
+std::size_t access_marks(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (i + 1 < text.size() && text[i + 1] == '&') ++i;
+        else ++count;
+    }
+    return count;
+}
+
 bool has_access_key(std::string_view text)
 {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {

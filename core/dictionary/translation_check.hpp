@@ -14,6 +14,8 @@ std::vector<std::string_view> format_directives(std::string_view text);
 // Whether the text marks an access key: an & before a byte other than &
 // or a blank.
 bool has_access_key(std::string_view text);
+// How many & mark an access key in the text (&& is none).
+std::size_t access_marks(std::string_view text);
 // What the translation lost or changed of its word, as a few words
 // ("drops %s", "has %d for %s", "drops the & access key"); empty when
 // nothing. Big5 is safe to look at byte by byte here: no trail byte is

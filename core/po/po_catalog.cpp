@@ -172,17 +172,22 @@ void parse_po_string(std::string_view text, std::string& out, const std::string&
 }
 
 
-PoCatalog read_po_catalog(std::string_view bytes, const std::string& name)
+void for_each_po_line(std::string_view bytes, const std::string& name, const std::function<void(std::string_view, std::size_t)>& take)
 {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (!utf8::inspect(bytes).valid) throw Failure(name + " is not UTF-8 text: save it as UTF-8, as PO editors do");
-    CatalogReader reader(name);
     std::size_t number = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-        reader.take(bytes.substr(at, end - at), ++number);
+        take(bytes.substr(at, end - at), ++number);
         at = end + 1;
     }
+}
+
+PoCatalog read_po_catalog(std::string_view bytes, const std::string& name)
+{
+    CatalogReader reader(name);
+    for_each_po_line(bytes, name, [&](std::string_view line, std::size_t number) { reader.take(line, number); });
     return reader.finish();
 }
 

@@ -3,6 +3,7 @@
 // contexts, texts of any characters, flags, translator comments, obsolete
 // entries.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ PoCatalog read_po_catalog(std::string_view bytes, const std::string& name);
 
 // Whether a PO header carries the mark of a PO file of texts.
 bool is_po_of_texts(std::string_view header);
+
+// The lines of a PO file in UTF-8 (a byte-order mark passed over; LF or CR
+// LF), each with its number; a Failure for bytes that are not UTF-8.
+void for_each_po_line(std::string_view bytes, const std::string& name, const std::function<void(std::string_view, std::size_t)>& take);
 
 // The contents of one "..." with its C escapes, appended to out; the rest
 // of the line may only be blanks. A Failure naming the line otherwise.

@@ -173,15 +173,8 @@ FilePairs PoReader::finish()
 
 FilePairs read_po_input(std::string_view bytes, const std::string& name)
 {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    if (!utf8::inspect(bytes).valid) throw Failure(name + " is not UTF-8 text: save it as UTF-8, as PO editors do");
     PoReader reader(name);
-    std::size_t number = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-        reader.take(bytes.substr(at, end - at), ++number);
-        at = end + 1;
-    }
+    for_each_po_line(bytes, name, [&](std::string_view line, std::size_t number) { reader.take(line, number); });
     return reader.finish();
 }
 

@@ -3,6 +3,8 @@
 #include "core/dictionary/translation_check.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace rune {
 
@@ -35,6 +37,31 @@ std::string po_escaped(std::string_view text)
 void add_po_string(std::string& out, std::string_view keyword, std::string_view text)
 {
     out.append(keyword).append(" \"").append(po_escaped(text)).append("\"\n");
+}
+
+std::string po_date_now()
+{
+    const auto now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
+    const auto day = std::chrono::floor<std::chrono::days>(now);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss time(now - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld+0000", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()));
+    return text;
+}
+
+std::string escapes_shown(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
 }
 
 bool is_c_format(std::string_view text)

@@ -19,6 +19,12 @@ void add_po_string(std::string& out, std::string_view keyword, std::string_view 
 void add_po_header(std::string& out, std::string_view comment, std::string_view project, std::string_view created,
                    const std::vector<std::string>& more = {});
 
+// Now, as a PO header gives it ("2026-12-25 10:00+0000").
+std::string po_date_now();
+
+// A text for a line of standard error: TABs and line ends as \t, \n, \r.
+std::string escapes_shown(std::string_view text);
+
 // Whether msgfmt checks the text as a C format: it holds printf's
 // directives, and no numbered one (%1) of Windows messages.
 bool is_c_format(std::string_view text);

@@ -3,6 +3,7 @@
 #include "core/base/failure.hpp"
 #include "core/base/utf8.hpp"
 #include "core/dictionary/translation_check.hpp"
+#include "core/po/po_writer.hpp"
 #include "core/resources/program_texts.hpp"
 #include "core/resources/resource_patch.hpp"
 #include "core/resources/resource_texts.hpp"
@@ -14,17 +15,6 @@ namespace rune {
 
 namespace {
 
-std::string shown(std::string_view utf8)
-{
-    std::string out;
-    for (const char c : utf8) {
-        if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
-    }
-    return out;
-}
 
 // The access key a text marks, upper-cased ASCII or the UTF-8 character; empty for none.
 std::string access_key(std::string_view text)
@@ -43,16 +33,6 @@ std::string access_key(std::string_view text)
     return {};
 }
 
-std::size_t marks(std::string_view text)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (i + 1 < text.size() && text[i + 1] == '&') ++i;
-        else ++count;
-    }
-    return count;
-}
 
 struct Translated {
     std::string original, translation; // UTF-8
@@ -83,17 +63,17 @@ std::int32_t room_of(const TextPlace& place)
 
 void check(const Translated& text, std::vector<TextMark>& found)
 {
-    const std::string where = text.reference + ": \"" + shown(text.translation) + "\"";
+    const std::string where = text.reference + ": \"" + escapes_shown(text.translation) + "\"";
     const auto mark = [&](const char* kind, const std::string& message) { found.push_back({text.reference, kind, message}); };
     if (const std::string lost = lost_in_translation(text.original, text.translation); !lost.empty())
         mark(lost.find('%') != std::string::npos ? "placeholder" : "access-key", where + ": the translation " + lost);
-    else if (marks(text.translation) > marks(text.original))
+    else if (access_marks(text.translation) > access_marks(text.original))
         mark("access-key", where + ": the translation adds an & access key");
     const std::size_t tab = text.original.find('\t');
     if (tab != std::string::npos) {
         const std::size_t other = text.translation.find('\t');
         if (other == std::string::npos || text.translation.substr(other) != text.original.substr(tab))
-            mark("shortcut", where + ": the shortcut part \"" + shown(text.original.substr(tab + 1)) + "\" is lost or changed");
+            mark("shortcut", where + ": the shortcut part \"" + escapes_shown(text.original.substr(tab + 1)) + "\" is lost or changed");
     }
     if (text.place.kind == TextPlace::Kind::control && text.place.width > 0) {
         const std::size_t wide = estimated_width(text.translation);
@@ -179,7 +159,7 @@ WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view prog
             const std::optional<std::string> translation = original ? answer(*original, reference) : std::nullopt;
             if (original) all.push_back({*original, *original, reference, piece.place});
             if (!translation) {
-                result.untranslated.push_back(reference + ": " + shown(original.value_or("(a text PO cannot hold)")));
+                result.untranslated.push_back(reference + ": " + escapes_shown(original.value_or("(a text PO cannot hold)")));
                 result.marks.push_back({reference, "untranslated", {}});
                 return std::optional<std::string> {};
             }
@@ -187,7 +167,7 @@ WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view prog
             if (units.size() / 2 > longest) {
                 result.notes.push_back(reference + ": the translation is longer than the " + std::to_string(longest) +
                                        " characters a string may have; the text is kept as it was");
-                result.untranslated.push_back(reference + ": " + shown(*original));
+                result.untranslated.push_back(reference + ": " + escapes_shown(*original));
                 result.marks.push_back({reference, "untranslated", {}});
                 return std::optional<std::string> {};
             }

@@ -19,15 +19,6 @@ using namespace testing;
 
 using PoLoop = ProgramTest;
 
-// msgstr "" of the entry whose msgid is the word, given a translation.
-void translate(std::string& po, const std::string& word, const std::string& translation)
-{
-    const std::string entry = "msgid \"" + word + "\"\nmsgstr \"\"";
-    const std::size_t at = po.find(entry);
-    ASSERT_NE(at, std::string::npos) << word;
-    po.replace(at, entry.size(), "msgid \"" + word + "\"\nmsgstr \"" + translation + "\"");
-}
-
 #ifndef _WIN32
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 int shell(const std::string& command) { return std::system(command.c_str()); }

@@ -26,14 +26,6 @@ const std::string probe_64 = PROBE_PATH;
 const std::string probe_32 = PROBE_32_PATH;
 
 // msgstr "" of the entry whose msgid is the text, given a translation (both as PO writes them).
-void translate(std::string& po, const std::string& msgid, const std::string& translation)
-{
-    const std::string entry = "msgid \"" + msgid + "\"\nmsgstr \"\"";
-    const std::size_t at = po.find(entry);
-    ASSERT_NE(at, std::string::npos) << msgid;
-    po.replace(at, entry.size(), "msgid \"" + msgid + "\"\nmsgstr \"" + translation + "\"");
-}
-
 // The texts of a program's English and neutral resources by reference, UTF-8.
 std::map<std::string, std::string> texts_of(const std::string& file)
 {

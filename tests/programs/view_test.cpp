@@ -23,14 +23,6 @@ const std::string probe_64 = PROBE_PATH;
 
 using PreviewPage = ProgramTest;
 
-void translate(std::string& po, const std::string& msgid, const std::string& translation)
-{
-    const std::string entry = "msgid \"" + msgid + "\"\nmsgstr \"\"";
-    const std::size_t at = po.find(entry);
-    ASSERT_NE(at, std::string::npos) << msgid;
-    po.replace(at, entry.size(), "msgid \"" + msgid + "\"\nmsgstr \"" + translation + "\"");
-}
-
 #ifndef _WIN32
 // The page as the browser holds it once its script ran; empty without Chromium.
 std::string dom_of(const std::filesystem::path& page, const std::filesystem::path& profile)

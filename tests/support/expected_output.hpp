@@ -106,6 +106,16 @@ inline bool ends_with(const std::string& text, const std::string& end)
 }
 
 // The programs run in a directory of their own.
+// In a PO file as runepo writes it, the msgstr "" of the entry whose msgid
+// is msgid (both as PO writes them) given a translation.
+inline void translate(std::string& po, const std::string& msgid, const std::string& translation)
+{
+    const std::string entry = "msgid \"" + msgid + "\"\nmsgstr \"\"";
+    const std::size_t at = po.find(entry);
+    ASSERT_NE(at, std::string::npos) << msgid;
+    po.replace(at, entry.size(), "msgid \"" + msgid + "\"\nmsgstr \"" + translation + "\"");
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     std::filesystem::path at(std::string_view name) const { return dir_ / name; }
