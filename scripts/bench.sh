@@ -107,3 +107,16 @@ echo "peak KiB against the budget (16 MiB, + 3 x the master for runemap):"
 echo "  runescan ${memory[runescan]} of 16384, text ${memory[text-runescan]}; runemap: 200 000 lines" \
   "${memory[runemap-200k]} of $(budget m200k), text ${memory[text-runemap]}; 2 000 000 lines ${memory[runemap-2m]}" \
   "of $(budget m2m); short lines ${memory[runemap-short]} of $(budget short)"
+
+# The preview pages of Wine's own programs, where this machine has them (a
+# figure, not a test; the aim is well under a second each).
+wine_programs=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+if [ -x "$bin/viewer/runeview" ] && [ -d "$wine_programs" ]; then
+  printf 'Glimmerand-VIEW\r\n' > DICTION.TXT
+  for program in notepad.exe wordpad.exe shell32.dll; do
+    [ -f "$wine_programs/$program" ] || continue
+    start=$(date +%s.%N)
+    "$bin/viewer/runeview" "$wine_programs/$program" DICTION.TXT "$program.html" 2>/dev/null
+    echo "runeview $program: $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }') s"
+  done
+fi
