@@ -7,6 +7,7 @@
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/translation_check.hpp"
 #include "core/dictionary/word_groups.hpp"
+#include "core/platform/interrupt.hpp"
 #include "core/po/po_writer.hpp"
 
 #include <algorithm>
@@ -116,6 +117,7 @@ PoFile export_po(const FilePairs& input, std::string_view reference_name, std::s
     const WordGroups words(input);
     add_header(po.text, input, reference_name, created);
     for (const WordGroup& entry : words.groups()) {
+        if (po.counts.entries % 65536 == 65535) stop_if_interrupted();
         if (entry.phrase) {
             ++po.counts.phrases;
             continue;

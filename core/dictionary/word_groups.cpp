@@ -1,6 +1,7 @@
 #include "core/dictionary/word_groups.hpp"
 
 #include "core/base/ascii.hpp"
+#include "core/platform/interrupt.hpp"
 
 #include <algorithm>
 
@@ -27,7 +28,10 @@ bool WordGroups::FoldedEqual::operator()(std::string_view a, std::string_view b)
 WordGroups::WordGroups(const FilePairs& input, const std::function<bool(const InputPair&)>& keep)
 {
     by_word_.reserve(input.pairs.size());
+    std::size_t taken = 0;
     for (const InputPair& pair : input.pairs) {
+        // Long work that writes nothing obeys a stop between pairs.
+        if (++taken % 65536 == 0) stop_if_interrupted();
         auto [place, added] = by_word_.try_emplace(pair.word, groups_.size());
         if (added) {
             groups_.emplace_back();

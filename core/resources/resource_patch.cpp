@@ -1,6 +1,7 @@
 #include "core/resources/resource_patch.hpp"
 
 #include "core/base/failure.hpp"
+#include "core/platform/interrupt.hpp"
 #include "core/resources/resource_texts.hpp"
 
 #include <cstdio>
@@ -98,6 +99,7 @@ PatchCounts translate_resources(ResourceDirectory& root, TextTranslator& transla
 {
     PatchCounts counts;
     for_each_text_resource(root, [&](std::uint32_t type, const ResourceId& name, ResourceEntry& language) {
+        stop_if_interrupted();
         translate_one(type, name, language, translator, counts, notes);
     });
     return counts;

@@ -440,7 +440,12 @@ TEST_F(Faults, AStopSignalEndsARunStalledOnItsOutput)
 TEST_F(Faults, TheHelpersStopOnASignalAndKeepTheOldFile)
 {
     std::string big = header("BIG.EXE");
-    for (int i = 0; i < 2000000; ++i) big += testing::line("Word" + std::to_string(i)) + testing::line("Word" + std::to_string(i));
+#ifdef RUNE_SANITIZED
+    const int lines = 300000; // the sanitizers' build is slower by far
+#else
+    const int lines = 2000000;
+#endif
+    for (int i = 0; i < lines; ++i) big += testing::line("Word" + std::to_string(i)) + testing::line("Word" + std::to_string(i));
     write_file(at("BIG.DIC"), big);
     write_file(at("old.po"), "# my PO file\n");
     const std::string probe = PROBE_PATH;
