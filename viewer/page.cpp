@@ -322,7 +322,7 @@ constexpr std::string_view script = R"(
 
 std::string PageWriter::finish() const
 {
-    std::string out = "<!DOCTYPE html>\n<html lang=\"zh-Hant\"><head><meta charset=\"utf-8\"><title>" + escaped(program_) +
+    std::string out = std::string(page_start) + "<html lang=\"zh-Hant\"><head><meta charset=\"utf-8\"><title>" + escaped(program_) +
                       ": the translation previewed</title><style>" + std::string(style) + "</style></head><body>\n";
     out += "<h1>" + escaped(program_) + "</h1>\n<section class=\"summary\"><ul>\n";
     for (const char* kind : {"untranslated", "overflow", "duplicate-key", "access-key", "placeholder", "shortcut"}) {

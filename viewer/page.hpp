@@ -11,6 +11,10 @@
 
 namespace rune {
 
+// How every page begins: the mark by which runeview tells a page it may
+// replace from someone's own.
+inline constexpr std::string_view page_start = "<!DOCTYPE html>\n<!-- the preview page of a translation, by runeview -->\n";
+
 // answer: a text's translation by its text and reference (as runepatch
 // takes it); marks: what the checks found, by reference.
 std::string preview_page(ResourceDirectory& tree, std::string_view program, const WholeAnswer& answer,

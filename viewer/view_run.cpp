@@ -38,10 +38,9 @@ void check_page_name(const std::string& path, const platform::FileId& program, c
         throw Failure("refusing to write " + path + ": it is the master dictionary " + master->name);
     const platform::File existing = platform::open_for_reading(path);
     if (platform::kind(existing) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
-    char start[15] = {};
-    const std::size_t got = platform::read_at(existing, 0, start, sizeof start);
-    if (got != 0 && std::string_view(start, got) != std::string_view("<!DOCTYPE html>").substr(0, got))
-        throw Failure("refusing to write " + path + ": it is not a page of these tools");
+    std::string start(page_start.size(), '\0');
+    start.resize(platform::read_at(existing, 0, start.data(), start.size()));
+    if (!start.empty() && start != page_start) throw Failure("refusing to write " + path + ": it is not a page of these tools");
 }
 
 } // namespace

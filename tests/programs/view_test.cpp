@@ -75,6 +75,12 @@ TEST_F(PreviewPage, WhatDoesNotFitOrRepeatsIsMarkedInTheBrowser)
     ASSERT_EQ(run(runeview, {"probe.exe", "good.po", "good.html"}).status, 0);
     const std::string page = read_file(at("bad.html"));
     EXPECT_EQ(page.find("http"), std::string::npos); // nothing from the network
+    // A page of someone's own is never replaced; one of these tools is.
+    write_file(at("mine.html"), "<!DOCTYPE html><p>my notes</p>");
+    const auto refused = run(runeview, {"probe.exe", "bad.po", "mine.html"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "runeview: refusing to write mine.html: it is not a page of these tools\n");
+    EXPECT_EQ(run(runeview, {"probe.exe", "bad.po", "bad.html"}).status, 0);
     const std::string dom = dom_of(at("bad.html"), at("profile"));
     if (dom.empty()) GTEST_SKIP() << "no chromium to open the page";
     EXPECT_NE(dom.find("texts wider than their controls as this browser draws them"), std::string::npos);
