@@ -6,6 +6,13 @@ namespace {
 
 constexpr std::string_view help =
     "Usage: runepo [--strict] DICTIONARY [PO-FILE]\n"
+    "       runepo EXE-or-DLL [PO-FILE]\n"
+    "\n"
+    "Given a program, writes its texts (string tables, menus and dialogs in\n"
+    "English or no language) as a PO file of texts: one entry per text with the\n"
+    "places it stands, filled from the memory of texts DICTION.PO, else suggested\n"
+    "word by word from DICTION.TXT (fuzzy); PO-FILE is by default the program's\n"
+    "name with .po. Given a dictionary:\n"
     "\n"
     "Writes DICTIONARY (a file written by runescan or runemap) as a PO file in UTF-8,\n"
     "for any PO editor: one entry per word (compared without case), in the order\n"

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr std::string_view help =
-    "Usage: runepatch [--strict] EXE-or-DLL DICTIONARY NEW-FILE\n"
+    "Usage: runepatch [--strict] [--all] EXE-or-DLL DICTIONARY NEW-FILE\n"
     "\n"
     "Writes NEW-FILE, a copy of EXE-or-DLL whose string tables, menus and dialogs\n"
     "(those in English or in no language) carry the translations of DICTIONARY: a\n"
@@ -18,6 +18,9 @@ constexpr std::string_view help =
     "survive the change and is removed. A file with data after its sections (an\n"
     "installer, a self-extractor) or without resources is refused. The input is\n"
     "never changed; an existing NEW-FILE that is not an executable is refused.\n"
+    "With a PO file of texts (runepo EXE-or-DLL) or the memory of texts DICTION.PO\n"
+    "as DICTIONARY, each text that has a translation is replaced whole, and the\n"
+    "texts still in English are listed (--all: every one of them, not only 20).\n"
     "--strict: any warning ends the run with exit status 1 and nothing written.\n"
     "\n"
     "Exit status: 0 done (or help shown), 1 it failed (the reason is on standard\n"
