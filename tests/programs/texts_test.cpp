@@ -119,6 +119,19 @@ TEST_F(TextsRoute, APoEditorsTranslationsReachTheProgramWhole)
             if (text == unescaped(msgid)) text = unescaped(translation);
         }
     EXPECT_EQ(texts_of(read_file(at("probe-zh.exe"))), expected);
+#ifdef _WIN32
+    // What Windows' own resource functions give of the copy, under Wine.
+    const auto shown = run(at("probe-zh.exe").string(), {});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output,
+              "string 1: 開啟檔案\nstring 2: 無法開啟 %s:找不到檔案\nstring 3: Save changes to Untitled?\n"
+              "string 17: Print&Preview\nmenu 100\n  item: 檔案(&F)\n    item: 開啟(&O)...\tCtrl+O\n    item: \n"
+              "    item: 結束(&X)\n  item: &Help\n    item: &About Probe\nmenu 110\n  item: &Edit\n    item: &Undo\n"
+              "    item: \n    item: 全選(&A)\ndialog 200\n  caption: 開啟檔案\n  control 201: File name:\n"
+              "  control 202: \n  control 1: 開啟\n  control 2: 取消\ndialog 210\n  caption: About Probe\n"
+              "  control 211: PROBEICON\n  control 212: Probe Version\n  control 213: Show &Tips\n  control 1: Close\n"
+              "german string 1: Datei File\ndata: File Open Cancel\n");
+#endif
 
     // The memory fills the next program where its texts repeat.
     if (!probe_32.empty()) {
