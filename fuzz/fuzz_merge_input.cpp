@@ -6,6 +6,7 @@
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/master_index.hpp"
+#include "merger/master_stream.hpp"
 #include "merger/merge.hpp"
 
 #include <cstdio>
@@ -25,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string start = visible.empty() ? input.header + "\r\n" : visible;
         rune::DictionaryReader reader(start);
         const rune::MasterIndex before(reader);
+        // The master read once, as the merge of a file reads it, answers as the index does.
+        rune::DictionaryReader once(visible);
+        const rune::MasterStream stream(once, rune::words_asked(input));
+        for (const std::string_view word : rune::words_asked(input))
+            if (stream.lookup(word) != before.lookup(word)) std::abort();
+        if (!stream.tail().empty && stream.tail().last_waits != before.last_line_waits()) std::abort();
         const rune::MergePlan plan = rune::plan_merge(input, before);
         const std::string new_master = rune::compose_master(old_master, before, input.header, plan);
         rune::DictionaryReader new_reader(std::string_view(new_master).substr(0, new_master.find('\x1A')));

@@ -1,6 +1,7 @@
 // The merge as it meets the file system: the file to merge read and checked
 // whole, the master locked for the whole merge, its new form written aside
 // and moved into place with one rename, the previous one kept.
+#include "merger/master_stream.hpp"
 #include "merger/merge.hpp"
 
 #include "core/base/failure.hpp"
@@ -8,7 +9,6 @@
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/dictionary_writer.hpp"
 #include "core/dictionary/file_aside.hpp"
-#include "core/dictionary/master_index.hpp"
 #include "core/platform/interrupt.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
@@ -86,25 +86,50 @@ void remove_stale(const std::string& master_path, const std::string& backup_path
 
 // A second name for the master under the backup's temporary name: a hard
 // link where the file system has them (nothing to copy), else a copy.
-std::string keep_aside(const HeldMaster& master, const std::string& old_bytes, const std::string& prefix)
+std::string keep_aside(const HeldMaster& master, const std::string& prefix)
 {
     std::string name = platform::create_temporary(prefix).name();
     platform::remove_quietly(name);
     if (platform::hard_link(master.path, name)) return name;
-    return write_aside(prefix, old_bytes, master.file);
+    return copy_aside(prefix, master.file);
+}
+
+// The old master copied in pieces, the insert placed where a reader stops
+// (before the first Ctrl-Z, or at the end), and what follows kept.
+void write_new_master(const platform::File& old, const std::string& insert, const platform::File& to)
+{
+    std::string piece(std::size_t {1} << 20, '\0');
+    bool inserted = false;
+    for (std::uint64_t at = 0;;) {
+        const std::size_t got = platform::read_at(old, at, piece.data(), piece.size());
+        if (got == 0) break;
+        std::string_view bytes(piece.data(), got);
+        if (!inserted) {
+            if (const std::size_t mark = bytes.find(dictionary_format::end_of_file_mark); mark != std::string_view::npos) {
+                platform::write_all(to, bytes.data(), mark);
+                platform::write_all(to, insert.data(), insert.size());
+                inserted = true;
+                bytes.remove_prefix(mark);
+            }
+        }
+        platform::write_all(to, bytes.data(), bytes.size());
+        at += got;
+    }
+    if (!inserted) platform::write_all(to, insert.data(), insert.size());
 }
 
 // Writes the new master beside the old one; the old one becomes the backup
 // without giving up its name, then one rename puts the new one in its place.
-void replace_master(HeldMaster& master, const std::string& old_bytes, const std::string& bytes, MergeResult& result)
+void replace_master(HeldMaster& master, const std::string& insert, MergeResult& result)
 {
-    replace_file(master.path, bytes, master.file, {.before_move = [&] {
+    replace_written(master.path, master.file, [&](const platform::File& to) { write_new_master(master.file, insert, to); },
+                    {.before_move = [&] {
         stop_if_interrupted();
         result.backup = master.made ? std::string() : resolve_name(folder_of(master.path) + std::string(dictionary_format::master_backup_name));
         // A backup that is another name of the master (a hard link) already
         // is the previous master once the new one takes the name.
         if (!master.made && platform::identity_of(result.backup) != platform::identity(master.file)) {
-            const std::string backup_temporary = keep_aside(master, old_bytes, result.backup + std::string(temporary_mark));
+            const std::string backup_temporary = keep_aside(master, result.backup + std::string(temporary_mark));
             try {
                 stop_if_interrupted();
             } catch (const Failure&) {
@@ -155,21 +180,26 @@ MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeRe
     try {
         remove_stale(master_path, backup_path, result.notes);
         if (!master.made) refuse_unless_dictionary(backup_path);
-        const std::string old_bytes = platform::read_whole(master.file);
-        // The lookup over the master as runemap reads it.
-        const std::string_view visible = std::string_view(old_bytes).substr(0, old_bytes.find(dictionary_format::end_of_file_mark));
-        const std::string start = visible.empty() ? input.header + std::string(dictionary_format::line_end) : std::string(visible);
-        DictionaryReader reader(start, result.master);
-        const MasterIndex index(reader);
-
-        const MergePlan plan = plan_merge(input, index);
+        // The master read once, in pieces, as runemap reads it, for the
+        // answers the merge asks about and its last lines.
+        DictionaryReader reader(master.file, 0, UINT64_MAX);
+        const MasterStream stream(reader, words_asked(input));
+        const MergePlan plan = plan_merge(input, [&](std::string_view word) { return stream.lookup(word); });
         result.counts = plan.counts;
         result.conflicts = plan.conflicts;
         result.warnings = plan.warnings;
         result.refused = strict && (!plan.conflicts.empty() || !plan.warnings.empty());
         if (!plan.pairs.empty() && !result.refused) {
             stop_if_interrupted();
-            replace_master(master, old_bytes, compose_master(old_bytes, index, input.header, plan), result);
+            // The last line's earlier answer, where the insert asks for it:
+            // the master read again for that one word.
+            std::string earlier;
+            const MasterLookup earlier_answer = [&](std::string_view word) -> std::string_view {
+                DictionaryReader again(master.file, 0, UINT64_MAX);
+                earlier = std::string(MasterStream(again, {word}).lookup(word));
+                return earlier;
+            };
+            replace_master(master, master_insert(stream.tail(), earlier_answer, input.header, plan), result);
             result.written = true;
         }
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "core/dictionary/master_index.hpp"
 #include "core/dictionary/translation_check.hpp"
 #include "core/dictionary/word_groups.hpp"
+#include "merger/master_stream.hpp"
 #include "core/scan/scan_rules.hpp"
 
 #include <algorithm>
@@ -50,6 +51,21 @@ WordGroups gather(const FilePairs& input, MergeCounts& counts, std::vector<std::
 
 MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
 {
+    return plan_merge(input, [&](std::string_view word) { return master.lookup(word); });
+}
+
+std::vector<std::string_view> words_asked(const FilePairs& input)
+{
+    std::vector<std::string_view> words;
+    for (const InputPair& pair : input.pairs) {
+        words.emplace_back(pair.word);
+        if (MasterIndex::is_key(pair.translation)) words.emplace_back(pair.translation);
+    }
+    return words;
+}
+
+MergePlan plan_merge(const FilePairs& input, const MasterLookup& master)
+{
     MergePlan plan;
     MergeCounts& counts = plan.counts;
     const WordGroups words = gather(input, counts, plan.warnings);
@@ -78,7 +94,7 @@ MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
             continue;
         }
         const std::string_view translation = word.translations.front().text;
-        const std::string_view answer = master.lookup(word.word);
+        const std::string_view answer = master(word.word);
         if (answer == translation) {
             ++counts.already_there;
             continue;
@@ -98,7 +114,7 @@ MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
             continue;
         }
         const bool word_like = MasterIndex::is_key(translation) && !ascii::equal_ignoring_case(translation, word.word);
-        if (word_like && (words.contains(translation) || !master.lookup(translation).empty())) {
+        if (word_like && (words.contains(translation) || !master(translation).empty())) {
             ++counts.left_out;
             plan.warnings.push_back("line " + std::to_string(word.translations.front().lines.front() + 1) +
                                     ": the translation of " + std::string(word.word) + ", " + std::string(translation) +
@@ -116,51 +132,51 @@ MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
     return plan;
 }
 
+std::string master_insert(const MasterTail& tail, const MasterLookup& earlier_answer, const std::string& header, const MergePlan& plan)
+{
+    std::string bytes;
+    std::string after; // what goes after the pairs
+    if (tail.empty) {
+        bytes.append(header).append(line_end);
+        return bytes + plan.pairs;
+    }
+    const std::string& last = tail.last;
+    const std::string& before_last = tail.before_last;
+    auto merged = [&](std::string_view word) {
+        return std::any_of(plan.merged.begin(), plan.merged.end(), [&](const std::string& m) { return ascii::equal_ignoring_case(m, word); });
+    };
+    if (!tail.last_line_ended && !last.empty() && last.back() == '\n') {
+        // No line end can follow an LF (a CR there is data): the line
+        // takes a CR of its own, and a word whose translation it was
+        // gets it back as the very last line, after the pairs.
+        bytes.append("\r").append(line_end);
+        if (tail.before_last_answered && !merged(before_last)) after.append(before_last).append(line_end).append(last);
+    } else {
+        if (!tail.last_line_ended) bytes.append(line_end);
+        // A last line alone in its pair (a lone word, however short) would
+        // take the first pair's word as its translation, for the lookup
+        // and for a reader of pairs alike.
+        const bool alone_in_its_pair = tail.lines % 2 == 0;
+        if (tail.last_waits || alone_in_its_pair) {
+            // An empty line answers it as nothing did, and its earlier
+            // answer is given again after the pairs.
+            bytes.append(line_end);
+            if (!merged(last))
+                if (const std::string_view answer = earlier_answer(last); !answer.empty())
+                    after.append(last).append(line_end).append(answer).append(line_end);
+        }
+    }
+    return bytes + plan.pairs + after;
+}
+
 std::string compose_master(std::string_view old_master, const MasterIndex& master, const std::string& header,
                            const MergePlan& plan)
 {
     const std::string_view visible = old_master.substr(0, old_master.find(dictionary_format::end_of_file_mark));
-    std::string bytes(visible);
-    std::string after; // what goes after the pairs
-    if (visible.empty()) {
-        bytes.append(header).append(line_end);
-    } else {
-        // The last two lines as the lookup reads them.
-        DictionaryReader reader(visible, "master");
-        std::string last, before_last;
-        while (!reader.at_end()) {
-            before_last.swap(last);
-            reader.read_line(last);
-        }
-        auto merged = [&](std::string_view word) {
-            return std::any_of(plan.merged.begin(), plan.merged.end(),
-                               [&](const std::string& m) { return ascii::equal_ignoring_case(m, word); });
-        };
-        if (!reader.last_line_ended() && !last.empty() && last.back() == '\n') {
-            // No line end can follow an LF (a CR there is data): the line
-            // takes a CR of its own, and a word whose translation it was
-            // gets it back as the very last line, after the pairs.
-            bytes.append("\r").append(line_end);
-            if (reader.lines_read() > 2 && master.answered_by_last_line(before_last) && !merged(before_last))
-                after.append(before_last).append(line_end).append(last);
-        } else {
-            if (!reader.last_line_ended()) bytes.append(line_end);
-            // A last line alone in its pair (a lone word, however short) would
-            // take the first pair's word as its translation, for the lookup
-            // and for a reader of pairs alike.
-            const bool alone_in_its_pair = reader.lines_read() % 2 == 0;
-            if (master.last_line_waits() || alone_in_its_pair) {
-                // An empty line answers it as nothing did, and its earlier
-                // answer is given again after the pairs.
-                bytes.append(line_end);
-                if (const std::string_view answer = master.lookup(last); !answer.empty() && !merged(last))
-                    after.append(last).append(line_end).append(answer).append(line_end);
-            }
-        }
-    }
-    bytes.append(plan.pairs).append(after);
-    bytes.append(old_master.substr(visible.size()));
-    return bytes;
+    DictionaryReader reader(visible, "master");
+    const MasterStream stream(reader, {});
+    return std::string(visible) + master_insert(stream.tail(), [&](std::string_view word) { return master.lookup(word); }, header, plan) +
+           std::string(old_master.substr(visible.size()));
 }
 
 } // namespace rune

@@ -4,6 +4,7 @@
 #include "core/dictionary/dictionary_input.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,25 @@ struct MergePlan {
     std::vector<std::string> warnings;  // one line each: lost directives and access keys, pairs left out
 };
 
+// A word's answer in the master, as the lookup gives it.
+using MasterLookup = std::function<std::string_view(std::string_view word)>;
+
 // Decides every word of the file against the master's answers.
+MergePlan plan_merge(const FilePairs& input, const MasterLookup& master);
 MergePlan plan_merge(const FilePairs& input, const MasterIndex& master);
+
+// The words whose answers plan_merge asks for.
+std::vector<std::string_view> words_asked(const FilePairs& input);
+
+struct MasterTail;
+
+// What goes into the master where a reader stops reading it (after its
+// last line, before a Ctrl-Z): the pairs, and what keeps every other
+// word's answer as it was (see compose_master). earlier_answer: the
+// master's answer of its last line's word, asked where that line waits
+// for its translation or stands alone in its pair.
+std::string master_insert(const MasterTail& tail, const MasterLookup& earlier_answer, const std::string& header,
+                          const MergePlan& plan);
 
 // The new master's bytes: the old ones with the pairs placed where a reader
 // sees them, after the last line and before a Ctrl-Z, so that the answers

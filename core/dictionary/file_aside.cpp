@@ -140,6 +140,12 @@ void replace_file(const std::string& path, std::string_view bytes, const platfor
     });
 }
 
+void replace_written(const std::string& path, const platform::File& like, const std::function<void(const platform::File&)>& write,
+                     const Replacement& how)
+{
+    replace(path, how, [&](const std::string& prefix) { return make_aside(prefix, like, write); });
+}
+
 void replace_with_copy(const std::string& path, const platform::File& from, const Replacement& how)
 {
     replace(path, how, [&](const std::string& prefix) {

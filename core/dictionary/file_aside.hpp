@@ -45,5 +45,8 @@ struct Replacement {
 void replace_file(const std::string& path, std::string_view bytes, const platform::File& like, const Replacement& how = {});
 // The same with a copy of a whole file.
 void replace_with_copy(const std::string& path, const platform::File& from, const Replacement& how = {});
+// The same with what `write` writes to the new file.
+void replace_written(const std::string& path, const platform::File& like, const std::function<void(const platform::File&)>& write,
+                     const Replacement& how = {});
 
 } // namespace rune

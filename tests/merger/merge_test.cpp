@@ -1,6 +1,7 @@
 // The merge's decisions and the new master's bytes, held against the
 // lookup itself: a merge changes the answers of the merged words and of no
 // other word, whatever the old master's last line is.
+#include "merger/master_stream.hpp"
 #include "merger/merge.hpp"
 
 #include "core/base/ascii.hpp"
@@ -139,6 +140,18 @@ TEST(ComposeMaster, ChangesTheAnswersOfTheMergedWordsAndOfNoOther)
         for (int i = static_cast<int>(random() % 4); i > 0; --i)
             pairs.push_back({words[random() % words.size()], others[random() % 3 + (random() % 2) * 4]});
         const Master before(old_master, "Glimmerand-NEW.EXE\r\n");
+        // The master read once as the merge of a file reads it answers as the index does.
+        const std::string shown_to_readers = visible(old_master);
+        DictionaryReader once(shown_to_readers);
+        const MasterStream stream(once, std::vector<std::string_view>(words.begin(), words.end()));
+        for (const std::string& word : words) ASSERT_EQ(stream.lookup(word), before.index.lookup(word)) << ::testing::PrintToString(old_master);
+        if (!stream.tail().empty) {
+            ASSERT_EQ(stream.tail().last_waits, before.index.last_line_waits()) << ::testing::PrintToString(old_master);
+            if (MasterIndex::is_key(stream.tail().before_last)) {
+                ASSERT_EQ(stream.tail().before_last_answered, before.index.answered_by_last_line(stream.tail().before_last))
+                    << ::testing::PrintToString(old_master);
+            }
+        }
         const MergePlan plan = plan_merge(input_of(pairs), before.index);
         const std::string new_master = compose_master(old_master, before.index, "Glimmerand-NEW.EXE", plan);
         const Master after(new_master);

@@ -1,0 +1,48 @@
+#pragma once
+// The master read once, line by line as the lookup reads it, holding only
+// the answers of the words a merge asks about and its last lines: a master
+// of any size is merged in little memory.
+#include "core/dictionary/dictionary_reader.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rune {
+
+// The master's last lines as the lookup reads them, which decide how the
+// merged pairs are placed after them.
+struct MasterTail {
+    bool empty = true;             // no line at all (the master's first merge)
+    bool last_line_ended = false;  // the last line has its line end
+    std::size_t lines = 0;         // the header's included
+    std::string last, before_last;
+    bool last_waits = false;           // the last line matched a word and waits for its translation
+    bool before_last_answered = false; // the line before it matched a word, whose translation is the last line
+};
+
+class MasterStream {
+public:
+    // Reads the reader to its end; words: those whose answers are asked for.
+    MasterStream(DictionaryReader& reader, const std::vector<std::string_view>& words);
+
+    // The word's answer, as MasterIndex::lookup gives it; empty for a word
+    // that was not asked for.
+    std::string_view lookup(std::string_view word) const;
+    const MasterTail& tail() const { return tail_; }
+
+private:
+    struct FoldedHash {
+        std::size_t operator()(std::string_view word) const;
+    };
+    struct FoldedEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    std::vector<std::string> words_; // the words asked for, which the keys below view
+    std::unordered_map<std::string_view, std::string, FoldedHash, FoldedEqual> answers_;
+    MasterTail tail_;
+};
+
+} // namespace rune
