@@ -137,6 +137,16 @@ TEST_F(TextsRoute, APoEditorsTranslationsReachTheProgramWhole)
     if (!probe_32.empty()) {
         write_file(at("probe32.dll"), read_file(probe_32));
         EXPECT_EQ(run(runepo, {"probe32.dll"}).errors, "runepo: 19 texts in probe32.po: 9 from the memory, 0 suggested, 10 empty\n");
+        // The whole route on a resource-only DLL of a few KiB, below the scan's window.
+        const auto library = run(runepatch, {"probe32.dll", "DICTION.PO", "probe32-zh.dll"});
+        EXPECT_EQ(library.status, 0) << library.errors;
+        EXPECT_NE(library.errors.find("runepatch: 20 texts: 10 translated (1 kept as they are), 10 still in English; written to probe32-zh.dll\n"),
+                  std::string::npos) << library.errors;
+        std::map<std::string, std::string> translated_library;
+        for (const auto& [reference, text] : texts_of(read_file(at("probe32-zh.dll")))) translated_library[reference.substr(reference.find('/'))] = text;
+        std::map<std::string, std::string> translated_program;
+        for (const auto& [reference, text] : expected) translated_program[reference.substr(reference.find('/'))] = text;
+        EXPECT_EQ(translated_library, translated_program);
     }
     // Run again, the earlier file's translations are carried and it is kept first.
     const auto again = run(runepo, {"probe.exe"});
