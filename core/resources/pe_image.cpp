@@ -4,6 +4,8 @@
 #include "core/resources/little_endian.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace rune {
 
@@ -295,14 +297,29 @@ std::string write_pe_image(const PeImage& image, std::string_view file, const Pe
 
 std::uint32_t pe_checksum(std::string_view file)
 {
+    // The 16-bit words' sum folded with its carries is the one's complement
+    // sum: 2^16, and so 2^64, counts as 1. So eight bytes at a time are
+    // added as one word, each carry out of the 64 bits added back, and the
+    // total folded to 16 bits at the end; a positive sum stays positive, so
+    // the result is the word-by-word one.
     std::uint64_t sum = 0;
-    for (std::size_t at = 0; at < file.size(); at += 2) {
-        std::uint32_t word = static_cast<unsigned char>(file[at]);
-        if (at + 1 < file.size()) word |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 1])) << 8;
+    std::size_t at = 0;
+    const auto add = [&sum](std::uint64_t word) {
         sum += word;
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    sum = (sum & 0xFFFF) + (sum >> 16);
+        sum += sum < word ? 1 : 0;
+    };
+    const auto little_endian = [&](std::size_t from, std::size_t count) {
+        std::uint64_t word = 0;
+        if (std::endian::native == std::endian::little && count == 8) {
+            std::memcpy(&word, file.data() + from, sizeof word);
+            return word;
+        }
+        for (std::size_t k = 0; k < count; ++k) word |= std::uint64_t {static_cast<unsigned char>(file[from + k])} << (8 * k);
+        return word;
+    };
+    for (; at + 8 <= file.size(); at += 8) add(little_endian(at, 8));
+    add(little_endian(at, file.size() - at));
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<std::uint32_t>(sum + file.size());
 }
 

@@ -127,5 +127,33 @@ TEST(PeImage, EachDamageIsRefusedWithItsReason)
     }
 }
 
+// The checksum eight bytes at a time is the loader's, word by word with its carries folded.
+TEST(PeImage, TheChecksumIsTheLoadersWordByWordSum)
+{
+    const auto word_by_word = [](std::string_view file) {
+        std::uint64_t sum = 0;
+        for (std::size_t at = 0; at < file.size(); at += 2) {
+            std::uint32_t word = static_cast<unsigned char>(file[at]);
+            if (at + 1 < file.size()) word |= static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 1])) << 8;
+            sum += word;
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        }
+        sum = (sum & 0xFFFF) + (sum >> 16);
+        return static_cast<std::uint32_t>(sum + file.size());
+    };
+    std::uint64_t seed = 20270103;
+    for (const std::size_t size : {0, 1, 2, 7, 8, 9, 15, 16, 17, 4095, 65537, 1000003}) {
+        for (const int fill : {-1, 0x00, 0xFF, 0x01}) {
+            std::string file(size, '\0');
+            for (char& c : file) {
+                seed = seed * 6364136223846793005u + 1442695040888963407u;
+                c = static_cast<char>(fill < 0 ? seed >> 56 : static_cast<std::uint64_t>(fill));
+            }
+            SCOPED_TRACE(testing::Message() << size << " bytes of " << fill);
+            EXPECT_EQ(pe_checksum(file), word_by_word(file));
+        }
+    }
+}
+
 } // namespace
 } // namespace rune
