@@ -64,6 +64,60 @@ std::vector<std::string_view> words_asked(const FilePairs& input)
     return words;
 }
 
+namespace {
+
+// A word no scan gives is never looked up: merged, it would only seem to work.
+std::string never_looked_up(const WordGroup& word)
+{
+    return "line " + std::to_string(word.line) + ": " + std::string(word.word) +
+           (word.word.size() < minimum_word_length ? " is shorter than " + std::to_string(minimum_word_length) + " characters"
+                                                   : std::string(" holds a character no scan takes")) +
+           ": no scan gives it, so it is left out";
+}
+
+// A word with one translation decided against the master's answer.
+void plan_word(const WordGroup& word, const WordGroups& words, const MasterLookup& master, MergePlan& plan)
+{
+    MergeCounts& counts = plan.counts;
+    const std::string_view translation = word.translations.front().text;
+    const std::size_t translation_line = word.translations.front().lines.front() + 1;
+    const std::string_view answer = master(word.word);
+    if (answer == translation) {
+        ++counts.already_there;
+        return;
+    }
+    if (ascii::equal_ignoring_case(translation, word.word)) {
+        // Kept as it is on purpose: the master answers the word itself,
+        // so a wrong translation can be taken back.
+        ++counts.kept;
+        plan.pairs.append(word.word).append(line_end).append(translation).append(line_end);
+        plan.merged.emplace_back(word.word);
+        if (!answer.empty())
+            plan.warnings.push_back("line " + std::to_string(translation_line - 1) + ": " + std::string(word.word) +
+                                    " is kept as it is, replacing " + shown(answer));
+        return;
+    }
+    // A translation like a word is also read as that word's entry: it is
+    // followed by an empty line, which answers that word as nothing did,
+    // unless that word has an answer or is a word of the file.
+    const bool word_like = MasterIndex::is_key(translation);
+    if (word_like && (words.contains(translation) || !master(translation).empty())) {
+        ++counts.left_out;
+        plan.warnings.push_back("line " + std::to_string(translation_line) + ": the translation of " + std::string(word.word) + ", " +
+                                std::string(translation) + ", would be read as that word's entry: left out");
+        return;
+    }
+    ++(answer.empty() ? counts.added : counts.changed);
+    plan.pairs.append(word.word).append(line_end).append(translation).append(line_end);
+    if (word_like) plan.pairs.append(line_end);
+    plan.merged.emplace_back(word.word);
+    if (const std::string lost = lost_in_translation(word.word, translation); !lost.empty())
+        plan.warnings.push_back("line " + std::to_string(translation_line) + ": " + std::string(word.word) + " -> " + shown(translation) +
+                                ": the translation " + lost);
+}
+
+} // namespace
+
 MergePlan plan_merge(const FilePairs& input, const MasterLookup& master)
 {
     MergePlan plan;
@@ -72,62 +126,17 @@ MergePlan plan_merge(const FilePairs& input, const MasterLookup& master)
     for (const WordGroup& word : words.groups()) {
         if (word.phrase) {
             ++counts.phrases;
-            continue;
-        }
-        if (word.translations.empty()) {
+        } else if (word.translations.empty()) {
             if (word.untranslated_pair) ++counts.untranslated;
-            continue;
-        }
-        // A word no scan gives is never looked up: merged, it would only seem to work.
-        if (!MasterIndex::is_key(word.word)) {
+        } else if (!MasterIndex::is_key(word.word)) {
             ++counts.left_out;
-            plan.warnings.push_back("line " + std::to_string(word.line) + ": " + std::string(word.word) +
-                                    (word.word.size() < minimum_word_length
-                                         ? " is shorter than " + std::to_string(minimum_word_length) + " characters"
-                                         : std::string(" holds a character no scan takes")) +
-                                    ": no scan gives it, so it is left out");
-            continue;
-        }
-        if (word.translations.size() > 1) {
+            plan.warnings.push_back(never_looked_up(word));
+        } else if (word.translations.size() > 1) {
             ++counts.conflicts;
             plan.conflicts.push_back(conflict_line(word));
-            continue;
+        } else {
+            plan_word(word, words, master, plan);
         }
-        const std::string_view translation = word.translations.front().text;
-        const std::string_view answer = master(word.word);
-        if (answer == translation) {
-            ++counts.already_there;
-            continue;
-        }
-        // A translation like a word is also read as that word's entry: it
-        // is followed by an empty line, which answers that word as nothing
-        // did, unless that word has an answer or is a word of the file.
-        if (ascii::equal_ignoring_case(translation, word.word)) {
-            // Kept as it is on purpose: the master answers the word itself,
-            // so a wrong translation can be taken back.
-            ++counts.kept;
-            plan.pairs.append(word.word).append(line_end).append(translation).append(line_end);
-            plan.merged.emplace_back(word.word);
-            if (!answer.empty())
-                plan.warnings.push_back("line " + std::to_string(word.translations.front().lines.front()) + ": " +
-                                        std::string(word.word) + " is kept as it is, replacing " + shown(answer));
-            continue;
-        }
-        const bool word_like = MasterIndex::is_key(translation) && !ascii::equal_ignoring_case(translation, word.word);
-        if (word_like && (words.contains(translation) || !master(translation).empty())) {
-            ++counts.left_out;
-            plan.warnings.push_back("line " + std::to_string(word.translations.front().lines.front() + 1) +
-                                    ": the translation of " + std::string(word.word) + ", " + std::string(translation) +
-                                    ", would be read as that word's entry: left out");
-            continue;
-        }
-        ++(answer.empty() ? counts.added : counts.changed);
-        plan.pairs.append(word.word).append(line_end).append(translation).append(line_end);
-        if (word_like) plan.pairs.append(line_end);
-        plan.merged.emplace_back(word.word);
-        if (const std::string lost = lost_in_translation(word.word, translation); !lost.empty())
-            plan.warnings.push_back("line " + std::to_string(word.translations.front().lines.front() + 1) + ": " +
-                                    std::string(word.word) + " -> " + shown(translation) + ": the translation " + lost);
     }
     return plan;
 }
