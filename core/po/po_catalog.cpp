@@ -43,21 +43,8 @@ public:
         }
         if (!obsolete && line.starts_with("#")) {
             if (entry_.has_msgstr) flush();
-            if (line.starts_with("#,")) {
-                std::string_view flags = line.substr(2);
-                while (!flags.empty()) {
-                    const std::size_t comma = flags.find(',');
-                    std::string_view flag = flags.substr(0, comma);
-                    while (!flag.empty() && flag.front() == ' ') flag.remove_prefix(1);
-                    while (!flag.empty() && flag.back() == ' ') flag.remove_suffix(1);
-                    if (flag == "fuzzy") pending_.fuzzy = true;
-                    else if (!flag.empty()) pending_.flags.emplace_back(flag);
-                    if (comma == std::string_view::npos) break;
-                    flags.remove_prefix(comma + 1);
-                }
-            } else if (line.starts_with("# ") || line == "#") {
-                pending_.comments.emplace_back(line.substr(std::min<std::size_t>(2, line.size())));
-            }
+            if (line.starts_with("#,")) take_flags(line.substr(2));
+            else if (line.starts_with("# ") || line == "#") pending_.comments.emplace_back(line.substr(std::min<std::size_t>(2, line.size())));
             return;
         }
         if (line.starts_with("msgid_plural") || line.starts_with("msgstr["))
@@ -95,6 +82,20 @@ public:
     }
 
 private:
+    // The flags of a "#," line, for the next entry.
+    void take_flags(std::string_view flags)
+    {
+        while (!flags.empty()) {
+            const std::size_t comma = flags.find(',');
+            std::string_view flag = flags.substr(0, comma);
+            while (!flag.empty() && flag.front() == ' ') flag.remove_prefix(1);
+            while (!flag.empty() && flag.back() == ' ') flag.remove_suffix(1);
+            if (flag == "fuzzy") pending_.fuzzy = true;
+            else if (!flag.empty()) pending_.flags.emplace_back(flag);
+            if (comma == std::string_view::npos) break;
+            flags.remove_prefix(comma + 1);
+        }
+    }
     struct Pending {
         PoEntry entry;
         bool started = false, has_msgid = false, has_msgstr = false;

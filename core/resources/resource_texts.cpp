@@ -277,6 +277,30 @@ std::string control_kind(std::uint32_t window_class, std::uint32_t style)
     }
 }
 
+// A dialog's item, its text a piece of the template where it is one.
+DialogControl read_control(Cursor& cursor, const DialogLayout& layout, bool extended, std::uint32_t index)
+{
+    cursor.boundary();
+    const std::uint32_t item_style = cursor.u32(layout.item_style);
+    const auto coordinate = [&](std::size_t at) { return static_cast<std::int32_t>(static_cast<std::int16_t>(cursor.u16(layout.item_box + at))); };
+    TextPlace place {TextPlace::Kind::control, index,
+                     extended ? std::int64_t {static_cast<std::int32_t>(cursor.u32(layout.item_id))}
+                              : std::int64_t {static_cast<std::int16_t>(cursor.u16(layout.item_id))},
+                     {}, {}, item_style, coordinate(0), coordinate(2), coordinate(4), coordinate(6), 0, {}};
+    cursor.keep(layout.item_size);
+    const bool static_control = cursor.is_static_class();
+    const auto [class_number, class_name] = cursor.window_class();
+    place.control_kind = control_kind(class_number != 0 ? class_number : predefined_class(class_name), item_style);
+    place.control_class = class_name;
+    cursor.name_or_number(false); // the window class
+    DialogControl control {place, {}, names_an_image(item_style, static_control)};
+    if (cursor.u16() != 0 && cursor.u16() != 0xFFFF) control.text = cursor.text_ahead();
+    cursor.name_or_number(!control.image, place);
+    const std::uint32_t extra = cursor.u16();
+    cursor.keep(2 + extra);
+    return control;
+}
+
 TextTemplate read_dialog(std::string_view data)
 {
     Cursor cursor(data);
@@ -286,7 +310,6 @@ TextTemplate read_dialog(std::string_view data)
     const std::uint32_t items = cursor.u16(layout.items);
     const std::int32_t width = static_cast<std::int16_t>(cursor.u16(layout.items + 6));
     const std::int32_t height = static_cast<std::int16_t>(cursor.u16(layout.items + 8));
-    std::vector<DialogControl> controls;
     cursor.keep(layout.header_size);
     cursor.name_or_number(false); // the menu
     cursor.name_or_number(false); // the window class
@@ -299,28 +322,8 @@ TextTemplate read_dialog(std::string_view data)
         font_name = cursor.text_ahead();
         cursor.terminated(false); // the font's name
     }
-    for (std::uint32_t k = 0; k < items; ++k) {
-        cursor.boundary();
-        const std::uint32_t item_style = cursor.u32(layout.item_style);
-        const std::size_t box = layout.item_box;
-        const auto coordinate = [&](std::size_t at) { return static_cast<std::int32_t>(static_cast<std::int16_t>(cursor.u16(box + at))); };
-        TextPlace place {TextPlace::Kind::control, k,
-                         extended ? std::int64_t {static_cast<std::int32_t>(cursor.u32(layout.item_id))}
-                                  : std::int64_t {static_cast<std::int16_t>(cursor.u16(layout.item_id))},
-                         {}, {}, item_style, coordinate(0), coordinate(2), coordinate(4), coordinate(6), 0, {}};
-        cursor.keep(layout.item_size);
-        const bool static_control = cursor.is_static_class();
-        const auto [class_number, class_name] = cursor.window_class();
-        place.control_kind = control_kind(class_number != 0 ? class_number : predefined_class(class_name), item_style);
-        place.control_class = class_name;
-        cursor.name_or_number(false); // the window class
-        DialogControl control {place, {}, names_an_image(item_style, static_control)};
-        if (cursor.u16() != 0 && cursor.u16() != 0xFFFF) control.text = cursor.text_ahead();
-        cursor.name_or_number(!control.image, place);
-        controls.push_back(std::move(control));
-        const std::uint32_t extra = cursor.u16();
-        cursor.keep(2 + extra);
-    }
+    std::vector<DialogControl> controls;
+    for (std::uint32_t k = 0; k < items; ++k) controls.push_back(read_control(cursor, layout, extended, k));
     TextTemplate dialog = cursor.finish();
     dialog.extended = extended;
     dialog.font_points = font_points;
