@@ -137,6 +137,45 @@ std::size_t estimated_width(std::string_view utf8)
     return width;
 }
 
+namespace {
+
+// The texts of one template, as they were and as they are translated.
+struct TemplateTexts {
+    std::vector<Translated> translated, all;
+};
+
+// One text's new form (UTF-16LE), or nothing where it stays as it was.
+std::optional<std::string> rewrite(const std::string& reference, const TemplatePiece& piece, std::size_t longest,
+                                   const WholeAnswer& answer, TemplateTexts& texts, WholeResult& result)
+{
+    ++result.counts.texts;
+    const std::optional<std::string> original = utf8_of_utf16(piece.bytes);
+    const std::optional<std::string> translation = original ? answer(*original, reference) : std::nullopt;
+    if (original) texts.all.push_back({*original, *original, reference, piece.place});
+    const auto untranslated = [&] {
+        result.untranslated.push_back(reference + ": " + escapes_shown(original.value_or("(a text PO cannot hold)")));
+        result.marks.push_back({reference, "untranslated", {}});
+        return std::optional<std::string> {};
+    };
+    if (!translation) return untranslated();
+    const std::string units = utf16_of_utf8(*translation);
+    if (units.size() / 2 > longest) {
+        result.notes.push_back(reference + ": the translation is longer than the " + std::to_string(longest) +
+                               " characters a string may have; the text is kept as it was");
+        return untranslated();
+    }
+    ++result.counts.translated;
+    if (*translation == *original) {
+        ++result.counts.kept;
+        return std::nullopt;
+    }
+    texts.translated.push_back({*original, *translation, reference, piece.place});
+    texts.all.back().translation = *translation;
+    return units;
+}
+
+} // namespace
+
 WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view program, const WholeAnswer& answer)
 {
     WholeResult result;
@@ -149,41 +188,14 @@ WholeResult translate_whole_texts(ResourceDirectory& tree, std::string_view prog
             return;
         }
         ++result.counts.resources;
-        bool changed = false;
-        std::vector<Translated> translated, all;
+        TemplateTexts texts;
         std::string written = write_text_template(text_template, [&](const TemplatePiece& piece, std::size_t longest) {
             if (piece.bytes.empty()) return std::optional<std::string> {};
-            ++result.counts.texts;
-            const std::optional<std::string> original = utf8_of_utf16(piece.bytes);
-            const std::string reference = text_reference(program, type, name, language.id, text_template, piece);
-            const std::optional<std::string> translation = original ? answer(*original, reference) : std::nullopt;
-            if (original) all.push_back({*original, *original, reference, piece.place});
-            if (!translation) {
-                result.untranslated.push_back(reference + ": " + escapes_shown(original.value_or("(a text PO cannot hold)")));
-                result.marks.push_back({reference, "untranslated", {}});
-                return std::optional<std::string> {};
-            }
-            const std::string units = utf16_of_utf8(*translation);
-            if (units.size() / 2 > longest) {
-                result.notes.push_back(reference + ": the translation is longer than the " + std::to_string(longest) +
-                                       " characters a string may have; the text is kept as it was");
-                result.untranslated.push_back(reference + ": " + escapes_shown(*original));
-                result.marks.push_back({reference, "untranslated", {}});
-                return std::optional<std::string> {};
-            }
-            ++result.counts.translated;
-            if (*translation == *original) {
-                ++result.counts.kept;
-                return std::optional<std::string> {};
-            }
-            translated.push_back({*original, *translation, reference, piece.place});
-            all.back().translation = *translation;
-            changed = true;
-            return std::optional<std::string>(units);
+            return rewrite(text_reference(program, type, name, language.id, text_template, piece), piece, longest, answer, texts, result);
         });
-        for (const Translated& text : translated) check(text, result.marks);
-        check_keys(all, result.marks);
-        if (changed) language.data.bytes = std::move(written);
+        for (const Translated& text : texts.translated) check(text, result.marks);
+        check_keys(texts.all, result.marks);
+        if (!texts.translated.empty()) language.data.bytes = std::move(written);
     });
     for (const TextMark& mark : result.marks)
         if (mark.kind != "untranslated" && !mark.message.empty()) result.warnings.push_back(mark.message);
