@@ -5,22 +5,23 @@
 #include "core/base/ascii.hpp"
 #include "core/base/failure.hpp"
 #include "core/dictionary/backup_name.hpp"
+#include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/dictionary_writer.hpp"
 #include "core/dictionary/file_aside.hpp"
+#include "core/dictionary/master_index.hpp"
+#include "core/dictionary/replaceable_name.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/platform.hpp"
 #include "core/platform/whole_file.hpp"
 #include "core/po/po_catalog.hpp"
+#include "core/po/po_reader.hpp"
 #include "core/po/po_writer.hpp"
 #include "core/po/text_memory.hpp"
 #include "core/resources/pe_image.hpp"
 #include "core/resources/program_texts.hpp"
 #include "core/resources/text_translation.hpp"
-#include "core/dictionary/dictionary_reader.hpp"
-#include "core/dictionary/master_index.hpp"
-#include "exporter/texts_po.hpp"
 #include "core/run/helper_main.hpp"
-#include "core/po/po_reader.hpp"
+#include "exporter/texts_po.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -49,21 +50,6 @@ std::string default_po_name(const std::string& path)
     return path.substr(0, dot) + (lower ? ".po" : ".PO");
 }
 
-void check_po_name(const std::string& path, const platform::File& dictionary)
-{
-    if (const std::string_view name = masters_file(path); !name.empty())
-        throw Failure("refusing to write " + path + ": it is the master's file " + std::string(name));
-    const auto identity = platform::identity_of(path);
-    if (!identity) return;
-    if (*identity == platform::identity(dictionary)) throw Failure("refusing to write " + path + ": it is the dictionary itself");
-    if (const auto master = existing_master(); master && master->identity == *identity)
-        throw Failure("refusing to write " + path + ": it is the master dictionary " + master->name);
-    platform::File existing = platform::open_for_reading(path);
-    if (platform::kind(existing) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
-    std::string start(4096, '\0');
-    start.resize(platform::read_at(existing, 0, start.data(), start.size()));
-    if (!looks_like_po(start)) throw Failure("refusing to write " + path + ": it is not a PO file");
-}
 
 // Now, as a PO header gives it.
 
@@ -85,6 +71,13 @@ std::size_t translations_lost(const std::string& old_bytes, const std::string& n
         const auto found = carried.find(ascii::upper(pair.word));
         return found == carried.end() || found->second != pair.translation;
     }));
+}
+
+// The PO file's name: not the dictionary (or program), not a master's
+// file; an existing file there must be a PO file.
+void check_po_name(const std::string& path, const platform::File& dictionary)
+{
+    refuse_unless_replaceable(path, {{platform::identity(dictionary), "the dictionary itself"}}, 4096, looks_like_po, "it is not a PO file");
 }
 
 // The PO file's backup: its name with .bak (.BAK after an upper-case
@@ -118,14 +111,6 @@ std::optional<std::string> keep_old_po(const std::string& po_path, const std::st
     return po_path + " held " + std::to_string(lost) + " translations that the new file does not carry; the previous file is " + backup;
 }
 
-// The program's name with .po for its extension, as typed.
-std::string default_texts_po_name(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (has_extension ? path.substr(0, dot) : path) + ".po";
-}
 
 // The word-by-word suggestion from the master, where every word of the
 // text has a translation there.
@@ -189,7 +174,7 @@ HelperRun run_texts_export(const HelperOptions& options, const std::string& prog
     } catch (const Failure& failure) {
         throw Failure("cannot read the texts of " + program_path + ": " + failure.what());
     }
-    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_texts_po_name(names[0]), NewName::as_typed);
+    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : with_extension(names[0], ".po"), NewName::as_typed);
     refuse_device_name(po_path);
     check_po_name(po_path, program);
     const std::optional<PoCatalog> earlier = earlier_texts(po_path);

@@ -1,30 +1,19 @@
 #include "patcher/patch_run.hpp"
 
-#include "core/base/ascii.hpp"
-#include "core/base/cp950.hpp"
 #include "core/base/failure.hpp"
-#include "core/dictionary/backup_name.hpp"
-#include "core/dictionary/dictionary_format.hpp"
-#include "core/dictionary/dictionary_reader.hpp"
-#include "core/dictionary/dictionary_writer.hpp"
 #include "core/dictionary/file_aside.hpp"
-#include "core/dictionary/master_index.hpp"
-#include "core/dictionary/word_groups.hpp"
+#include "core/dictionary/replaceable_name.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/whole_file.hpp"
-#include "core/po/po_reader.hpp"
+#include "core/po/text_memory.hpp"
 #include "core/po/translations.hpp"
 #include "core/resources/pe_image.hpp"
-#include "core/po/po_catalog.hpp"
-#include "core/po/text_memory.hpp"
 #include "core/resources/program_texts.hpp"
 #include "core/resources/resource_patch.hpp"
 #include "core/resources/whole_texts.hpp"
 #include "core/run/helper_main.hpp"
 
-#include <memory>
 #include <optional>
-#include <unordered_map>
 
 namespace rune {
 
@@ -34,19 +23,8 @@ namespace {
 // existing file there must be an executable (one patched before, say).
 void check_new_name(const std::string& path, const platform::FileId& input, const platform::FileId& dictionary)
 {
-    if (const std::string_view name = masters_file(path); !name.empty())
-        throw Failure("refusing to write " + path + ": it is the master's file " + std::string(name));
-    const auto identity = platform::identity_of(path);
-    if (!identity) return;
-    if (*identity == input) throw Failure("refusing to write " + path + ": it is the executable itself");
-    if (*identity == dictionary) throw Failure("refusing to write " + path + ": it is the dictionary");
-    if (const auto master = existing_master(); master && master->identity == *identity)
-        throw Failure("refusing to write " + path + ": it is the master dictionary " + master->name);
-    const platform::File existing = platform::open_for_reading(path);
-    if (platform::kind(existing) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
-    char start[2] = {};
-    if (platform::read_at(existing, 0, start, 2) != 2 || start[0] != 'M' || start[1] != 'Z')
-        throw Failure("refusing to write " + path + ": it is not an executable");
+    refuse_unless_replaceable(path, {{input, "the executable itself"}, {dictionary, "the dictionary"}}, 2,
+                              [](std::string_view start) { return start == "MZ"; }, "it is not an executable");
 }
 
 std::string summary(const PatchCounts& counts, std::size_t words, const std::string& written)

@@ -1,9 +1,8 @@
 #include "viewer/view_run.hpp"
 
 #include "core/base/failure.hpp"
-#include "core/dictionary/backup_name.hpp"
-#include "core/dictionary/dictionary_writer.hpp"
 #include "core/dictionary/file_aside.hpp"
+#include "core/dictionary/replaceable_name.hpp"
 #include "core/platform/name_resolution.hpp"
 #include "core/platform/whole_file.hpp"
 #include "core/po/translations.hpp"
@@ -16,31 +15,14 @@ namespace rune {
 
 namespace {
 
-std::string default_page_name(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (has_extension ? path.substr(0, dot) : path) + ".html";
-}
 
 // The page's name: not the program, the translations or a master's file;
 // an existing file there must be a page (one written before, say).
 void check_page_name(const std::string& path, const platform::FileId& program, const platform::FileId& translations)
 {
-    if (const std::string_view name = masters_file(path); !name.empty())
-        throw Failure("refusing to write " + path + ": it is the master's file " + std::string(name));
-    const auto identity = platform::identity_of(path);
-    if (!identity) return;
-    if (*identity == program) throw Failure("refusing to write " + path + ": it is the program itself");
-    if (*identity == translations) throw Failure("refusing to write " + path + ": it is the translations");
-    if (const auto master = existing_master(); master && master->identity == *identity)
-        throw Failure("refusing to write " + path + ": it is the master dictionary " + master->name);
-    const platform::File existing = platform::open_for_reading(path);
-    if (platform::kind(existing) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
-    std::string start(page_start.size(), '\0');
-    start.resize(platform::read_at(existing, 0, start.data(), start.size()));
-    if (!start.empty() && start != page_start) throw Failure("refusing to write " + path + ": it is not a page of these tools");
+    refuse_unless_replaceable(path, {{program, "the program itself"}, {translations, "the translations"}}, page_start.size(),
+                              [](std::string_view start) { return start.empty() || start == page_start; },
+                              "it is not a page of these tools");
 }
 
 } // namespace
@@ -51,7 +33,7 @@ HelperRun run_view(const HelperOptions& options)
     const std::string program_path = resolve_name(names[0], NewName::as_typed);
     const platform::File program = platform::open_regular_file(program_path, "input");
     const std::string file = platform::read_whole(program);
-    const std::string page_path = resolve_name(names.size() > 2 ? names[2] : default_page_name(names[0]), NewName::as_typed);
+    const std::string page_path = resolve_name(names.size() > 2 ? names[2] : with_extension(names[0], ".html"), NewName::as_typed);
     refuse_device_name(page_path);
     ResourceDirectory tree;
     try {
