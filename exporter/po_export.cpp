@@ -52,9 +52,9 @@ std::string project_of(std::string_view header)
 
 namespace {
 
-void add_header(std::string& out, const FilePairs& input, std::string_view reference_name, std::string_view created)
+void add_header(std::string& out, std::string_view header, std::string_view reference_name, std::string_view created)
 {
-    const std::string project = project_of(input.header);
+    const std::string project = project_of(header);
     add_po_header(out, "Translations of " + project + ", from " + std::string(reference_name) + ".", project, created);
 }
 
@@ -63,7 +63,7 @@ std::vector<const WordGroup::Translation*> by_last_line(const WordGroup& group)
 {
     std::vector<const WordGroup::Translation*> order;
     for (const WordGroup::Translation& translation : group.translations) order.push_back(&translation);
-    std::sort(order.begin(), order.end(), [](auto a, auto b) { return a->lines.back() < b->lines.back(); });
+    std::sort(order.begin(), order.end(), [](auto a, auto b) { return a->last_line < b->last_line; });
     return order;
 }
 
@@ -79,7 +79,7 @@ bool add_entry(std::string& out, const WordGroup& entry, std::string_view refere
         translation = cp950::to_utf8(last.text);
         if (!translation) {
             out += "# The translation in the file is no Big5 text, bytes " + hex_bytes(last.text) + "\n";
-            warnings.push_back("line " + std::to_string(last.lines.back() + 1) + ": the translation of " + std::string(entry.word) +
+            warnings.push_back("line " + std::to_string(last.last_line + 1) + ": the translation of " + std::string(entry.word) +
                                " is no Big5 text (" + as_utf8(last.text) + "): its msgstr is left empty, its bytes are in a comment");
         }
     }
@@ -93,7 +93,7 @@ bool add_entry(std::string& out, const WordGroup& entry, std::string_view refere
         out += "# Other translations in the file:";
         const std::vector<const WordGroup::Translation*> order = by_last_line(entry);
         for (std::size_t t = 0; t + 1 < order.size(); ++t)
-            out += (t == 0 ? " " : "; ") + as_utf8(order[t]->text) + " (line " + std::to_string(order[t]->lines.back() + 1) + ")";
+            out += (t == 0 ? " " : "; ") + as_utf8(order[t]->text) + " (line " + std::to_string(order[t]->last_line + 1) + ")";
         out += "\n";
     }
     out += "#. " + std::to_string(entry.occurrences) + (entry.occurrences == 1 ? " occurrence\n" : " occurrences\n");
@@ -111,23 +111,39 @@ bool add_entry(std::string& out, const WordGroup& entry, std::string_view refere
 
 } // namespace
 
-PoFile export_po(const FilePairs& input, std::string_view reference_name, std::string_view created)
+PoWritten write_po(const WordGroups& words, std::string_view header, std::string_view reference_name, std::string_view created,
+                   const std::function<void(std::string_view piece)>& out)
 {
-    PoFile po;
-    const WordGroups words(input);
-    add_header(po.text, input, reference_name, created);
-    for (const WordGroup& entry : words.groups()) {
+    PoWritten po;
+    std::string piece;
+    add_header(piece, header, reference_name, created);
+    words.for_each([&](const WordGroup& entry) {
         if (po.counts.entries % 65536 == 65535) stop_if_interrupted();
         if (entry.phrase) {
             ++po.counts.phrases;
-            continue;
+            return;
         }
-        const bool translated = add_entry(po.text, entry, reference_name, po.warnings);
+        const bool translated = add_entry(piece, entry, reference_name, po.warnings);
         ++po.counts.entries;
         if (!translated) ++po.counts.empty;
         else if (entry.translations.size() > 1) ++po.counts.fuzzy;
         else ++po.counts.translated;
-    }
+        if (piece.size() >= (std::size_t {1} << 18)) {
+            out(piece);
+            piece.clear();
+        }
+    });
+    out(piece);
+    return po;
+}
+
+PoFile export_po(const FilePairs& input, std::string_view reference_name, std::string_view created)
+{
+    PoFile po;
+    PoWritten written = write_po(WordGroups(input), input.header, reference_name, created,
+                                 [&](std::string_view piece) { po.text.append(piece); });
+    po.counts = written.counts;
+    po.warnings = std::move(written.warnings);
     return po;
 }
 

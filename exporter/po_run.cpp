@@ -2,7 +2,9 @@
 // the PO file written aside and moved into place.
 #include "exporter/po_export.hpp"
 
-#include "core/base/ascii.hpp"
+#include "core/base/cp950.hpp"
+#include "core/dictionary/big5_text.hpp"
+#include "core/dictionary/word_groups.hpp"
 #include "core/base/failure.hpp"
 #include "core/dictionary/backup_name.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
@@ -24,8 +26,8 @@
 #include "exporter/texts_po.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
-#include <unordered_map>
 
 namespace rune {
 
@@ -53,13 +55,26 @@ std::string default_po_name(const std::string& path)
 
 // Now, as a PO header gives it.
 
+// What reading the new PO file back gives as a word's translation: the
+// translation of an entry that has one and is not fuzzy.
+using Carried = std::function<std::optional<std::string>(std::string_view word)>;
+
+Carried carried_by(const WordGroups& words)
+{
+    return [&words](std::string_view word) -> std::optional<std::string> {
+        const WordGroup group = words.group_of(word);
+        if (group.phrase || group.translations.size() != 1) return std::nullopt;
+        const std::optional<std::string> utf8 = cp950::to_utf8(group.translations.front().text);
+        if (!utf8 || utf8->empty()) return std::nullopt;
+        return big5_from_utf8(*utf8).bytes;
+    };
+}
+
 // Translations of the PO file now under the name that the new one does not
 // carry (the same word with the same translation); all of them counted as
 // such when it cannot be read as a PO file of words.
-std::size_t translations_lost(const std::string& old_bytes, const std::string& new_text, const std::string& path)
+std::size_t translations_lost(const std::string& old_bytes, const Carried& carried, const std::string& path)
 {
-    std::unordered_map<std::string, std::string> carried;
-    for (InputPair& pair : read_po_input(new_text, path).pairs) carried[ascii::upper(pair.word)] = std::move(pair.translation);
     FilePairs old;
     try {
         old = read_po_input(old_bytes, path);
@@ -68,8 +83,8 @@ std::size_t translations_lost(const std::string& old_bytes, const std::string& n
     }
     return static_cast<std::size_t>(std::count_if(old.pairs.begin(), old.pairs.end(), [&](const InputPair& pair) {
         if (pair.translation.empty()) return false;
-        const auto found = carried.find(ascii::upper(pair.word));
-        return found == carried.end() || found->second != pair.translation;
+        const std::optional<std::string> now = carried ? carried(pair.word) : std::nullopt;
+        return !now || *now != pair.translation;
     }));
 }
 
@@ -93,19 +108,19 @@ std::string po_backup_name(const std::string& po_path)
 
 // Keeps the PO file under the name before it is replaced, when it holds
 // translations the new one does not carry; the line that says so.
-std::optional<std::string> keep_old_po(const std::string& po_path, const std::string& new_text)
+std::optional<std::string> keep_old_po(const std::string& po_path, const WordGroups& words)
 {
     if (!platform::exists(po_path)) return std::nullopt;
     const platform::File old = platform::open_for_reading(po_path);
     if (platform::kind(old) != platform::FileKind::regular) return std::nullopt;
-    const std::size_t lost = translations_lost(platform::read_whole(old), new_text, po_path);
+    const std::size_t lost = translations_lost(platform::read_whole(old), carried_by(words), po_path);
     if (lost == 0) return std::nullopt;
     const std::string backup = backup_name_for(po_backup_name(po_path), [&](const std::string& path) {
         const platform::File file = platform::open_for_reading(path);
         if (platform::kind(file) != platform::FileKind::regular) throw Failure("refusing to write " + path + ": it is not a file");
         const std::string bytes = platform::read_whole(file);
         if (!looks_like_po(bytes)) throw Failure("refusing to write " + path + ": it is not a PO file");
-        return translations_lost(bytes, std::string(), path) != 0;
+        return translations_lost(bytes, {}, path) != 0;
     }, NewName::as_typed);
     replace_with_copy(backup, old);
     return po_path + " held " + std::to_string(lost) + " translations that the new file does not carry; the previous file is " + backup;
@@ -207,23 +222,36 @@ HelperRun run_po_export(const HelperOptions& options)
     const std::string bytes = platform::read_whole(dictionary);
     // A program is told by its content, as runepatch tells one.
     if (bytes.starts_with("MZ")) return run_texts_export(options, dictionary_path, dictionary, bytes);
-    FilePairs input = read_dictionary_input(bytes, dictionary_path);
+    DictionaryPairs pairs(bytes, dictionary_path);
     // In the master a word answered by itself was kept as it is on purpose.
-    if (const auto master = existing_master(); master && master->identity == platform::identity(dictionary))
-        for (InputPair& pair : input.pairs) pair.kept = pair.translation == pair.word;
+    if (const auto master = existing_master(); master && master->identity == platform::identity(dictionary)) pairs.keep_own_words();
 
     const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
     refuse_device_name(po_path);
-    const PoFile po = export_po(input, base_name(dictionary_path), po_date_now());
+    const WordGroups words(pairs);
     check_po_name(po_path, dictionary);
+    // Written aside in pieces; only once it is whole is the old file looked
+    // at, kept and replaced, or a strict run refused, leaving nothing.
+    struct RefusedByStrict {};
+    PoWritten po;
+    std::optional<std::string> kept;
+    try {
+        replace_written(po_path, dictionary, [&](const platform::File& file) {
+            po = write_po(words, pairs.header(), base_name(dictionary_path), po_date_now(),
+                          [&](std::string_view piece) { platform::write_all(file, piece.data(), piece.size()); });
+        }, {.may_replace = [&](const std::string& path) { check_po_name(path, dictionary); }, .before_move = [&] {
+            // A word translated two ways is the merge's conflict.
+            if (options.strict && (po.counts.fuzzy != 0 || !po.warnings.empty())) throw RefusedByStrict {};
+            kept = keep_old_po(po_path, words);
+        }});
+    } catch (const RefusedByStrict&) {
+        std::vector<std::string> lines;
+        add_some(po.warnings, "warnings", lines);
+        return refused_by_strict(std::move(lines), po.counts.fuzzy, po.warnings.size(), po_path + " is not written");
+    }
     const PoCounts& counts = po.counts;
     std::vector<std::string> lines;
     add_some(po.warnings, "warnings", lines);
-    // A word translated two ways is the merge's conflict.
-    if (options.strict && (counts.fuzzy != 0 || !po.warnings.empty()))
-        return refused_by_strict(std::move(lines), counts.fuzzy, po.warnings.size(), po_path + " is not written");
-    const std::optional<std::string> kept = keep_old_po(po_path, po.text);
-    replace_file(po_path, po.text, dictionary, {.may_replace = [&](const std::string& path) { check_po_name(path, dictionary); }});
     if (kept) lines.insert(lines.begin(), *kept);
     lines.push_back(std::to_string(counts.entries) + " entries in " + po_path + ": " + std::to_string(counts.translated) +
             " translated, " + std::to_string(counts.fuzzy) + " fuzzy, " + std::to_string(counts.empty) + " empty; " +

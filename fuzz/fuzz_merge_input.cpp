@@ -6,6 +6,7 @@
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/master_index.hpp"
+#include "core/dictionary/word_groups.hpp"
 #include "merger/master_stream.hpp"
 #include "merger/merge.hpp"
 
@@ -22,6 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file = cut == std::string_view::npos ? bytes : bytes.substr(cut + 2);
     try {
         const rune::FilePairs input = rune::read_dictionary_input(file, "NEW.DIC");
+        // The pairs grouped where they lie in the bytes are grouped as the pairs read out.
+        const rune::DictionaryPairs in_place(file, "NEW.DIC");
+        std::vector<rune::WordGroup> from_bytes;
+        rune::WordGroups(in_place).for_each([&](const rune::WordGroup& group) { from_bytes.push_back(group); });
+        std::size_t g = 0;
+        rune::WordGroups(input).for_each([&](const rune::WordGroup& group) {
+            const rune::WordGroup& other = from_bytes.at(g++);
+            if (group.word != other.word || group.line != other.line || group.occurrences != other.occurrences ||
+                group.spellings != other.spellings || group.translations.size() != other.translations.size())
+                std::abort();
+            for (std::size_t t = 0; t < group.translations.size(); ++t)
+                if (group.translations[t].text != other.translations[t].text ||
+                    group.translations[t].first_line != other.translations[t].first_line ||
+                    group.translations[t].last_line != other.translations[t].last_line ||
+                    group.translations[t].lines != other.translations[t].lines)
+                    std::abort();
+        });
+        if (g != from_bytes.size()) std::abort();
         const std::string visible = old_master.substr(0, old_master.find('\x1A'));
         const std::string start = visible.empty() ? input.header + "\r\n" : visible;
         rune::DictionaryReader reader(start);

@@ -25,7 +25,8 @@ std::string conflict_line(const WordGroup& word)
     std::string line = "conflict: " + std::string(word.word) + " has " + std::to_string(word.translations.size()) +
                        " translations:";
     for (std::size_t t = 0; t < word.translations.size(); ++t) {
-        const auto& [translation, lines] = word.translations[t];
+        const std::string_view translation = word.translations[t].text;
+        const std::vector<std::size_t>& lines = word.translations[t].lines;
         line.append(t == 0 ? " " : "; ").append(shown(translation)).append(" (line");
         line.append(lines.size() > 1 ? "s " : " ");
         for (std::size_t i = 0; i < lines.size(); ++i) line.append(i == 0 ? "" : ", ").append(std::to_string(lines[i]));
@@ -34,17 +35,21 @@ std::string conflict_line(const WordGroup& word)
     return line;
 }
 
+bool fits_a_master_line(std::string_view word, std::string_view translation)
+{
+    return word.size() <= dictionary_format::longest_line && translation.size() <= dictionary_format::longest_line;
+}
+
 // Pairs too long for a master line are left out, and warned.
 WordGroups gather(const FilePairs& input, MergeCounts& counts, std::vector<std::string>& warnings)
 {
-    return WordGroups(input, [&](const InputPair& pair) {
-        if (pair.word.size() <= dictionary_format::longest_line && pair.translation.size() <= dictionary_format::longest_line)
-            return true;
+    for (const InputPair& pair : input.pairs) {
+        if (pair.word.find(' ') != std::string::npos || fits_a_master_line(pair.word, pair.translation)) continue; // a phrase is never merged
         ++counts.left_out;
         warnings.push_back("line " + std::to_string(pair.line) + ": the pair is longer than a master line may be (" +
                            std::to_string(dictionary_format::longest_line) + " bytes): left out");
-        return false;
-    });
+    }
+    return WordGroups(input, [](const PairView& pair) { return fits_a_master_line(pair.word, pair.translation); });
 }
 
 } // namespace
@@ -80,7 +85,7 @@ void plan_word(const WordGroup& word, const WordGroups& words, const MasterLooku
 {
     MergeCounts& counts = plan.counts;
     const std::string_view translation = word.translations.front().text;
-    const std::size_t translation_line = word.translations.front().lines.front() + 1;
+    const std::size_t translation_line = word.translations.front().first_line + 1;
     const std::string_view answer = master(word.word);
     if (answer == translation) {
         ++counts.already_there;
@@ -123,7 +128,7 @@ MergePlan plan_merge(const FilePairs& input, const MasterLookup& master)
     MergePlan plan;
     MergeCounts& counts = plan.counts;
     const WordGroups words = gather(input, counts, plan.warnings);
-    for (const WordGroup& word : words.groups()) {
+    words.for_each([&](const WordGroup& word) {
         if (word.phrase) {
             ++counts.phrases;
         } else if (word.translations.empty()) {
@@ -137,7 +142,7 @@ MergePlan plan_merge(const FilePairs& input, const MasterLookup& master)
         } else {
             plan_word(word, words, master, plan);
         }
-    }
+    });
     return plan;
 }
 

@@ -1,60 +1,182 @@
 #include "core/dictionary/word_groups.hpp"
 
 #include "core/base/ascii.hpp"
+#include "core/base/failure.hpp"
+#include "core/base/word_bytes.hpp"
 #include "core/platform/interrupt.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace rune {
 
 const WordGroup::Translation& WordGroup::last_given() const
 {
     return *std::max_element(translations.begin(), translations.end(),
-                             [](const Translation& a, const Translation& b) { return a.lines.back() < b.lines.back(); });
+                             [](const Translation& a, const Translation& b) { return a.last_line < b.last_line; });
 }
 
-std::size_t WordGroups::FoldedHash::operator()(std::string_view word) const
+namespace {
+
+bool untranslated(const PairView& pair) { return pair.translation.empty() || (pair.translation == pair.word && !pair.kept); }
+
+} // namespace
+
+WordGroups::WordGroups(const PairList& pairs, const std::function<bool(const PairView&)>& keep) : pairs_(pairs)
 {
-    std::size_t hash = 14695981039346656037ull;
-    for (const char c : word) hash = (hash ^ static_cast<unsigned char>(ascii::upper(c))) * 1099511628211ull;
-    return hash;
+    group(keep);
 }
 
-bool WordGroups::FoldedEqual::operator()(std::string_view a, std::string_view b) const
+WordGroups::WordGroups(const FilePairs& input, const std::function<bool(const PairView&)>& keep)
+    : own_list_(std::make_unique<FilePairList>(input)), pairs_(*own_list_)
 {
-    return ascii::equal_ignoring_case(a, b);
+    group(keep);
 }
 
-WordGroups::WordGroups(const FilePairs& input, const std::function<bool(const InputPair&)>& keep)
+WordGroups::~WordGroups() = default;
+
+// A table of about five slots for four pairs, never grown: the pairs are
+// counted before.
+void WordGroups::group(const std::function<bool(const PairView&)>& keep)
 {
-    by_word_.reserve(input.pairs.size());
+    const std::size_t pairs = pairs_.size();
+    slots_.assign(std::max<std::size_t>(pairs + pairs / 4 + 1, 16), none);
+    tags_.assign(slots_.size(), 0);
+    records_.reserve(pairs);
+    // Each pair waits a few pairs while its slot is fetched: the table is
+    // far larger than the cache.
+    struct Waiting {
+        std::uint32_t id;
+        PairView pair;
+        std::uint64_t hash;
+    };
+    constexpr std::size_t ahead = 8;
+    std::array<Waiting, ahead> waiting;
     std::size_t taken = 0;
-    for (const InputPair& pair : input.pairs) {
+    auto take = [&](const Waiting& next) {
         // Long work that writes nothing obeys a stop between pairs.
         if (++taken % 65536 == 0) stop_if_interrupted();
-        auto [place, added] = by_word_.try_emplace(pair.word, groups_.size());
-        if (added) {
-            groups_.emplace_back();
-            groups_.back().word = pair.word;
-            groups_.back().line = pair.line;
-            groups_.back().phrase = pair.word.find(' ') != std::string::npos;
-        }
-        WordGroup& group = groups_[place->second];
-        if (group.phrase) continue;
-        ++group.occurrences;
-        if (pair.word != group.word &&
-            std::find(group.spellings.begin(), group.spellings.end(), pair.word) == group.spellings.end())
-            group.spellings.emplace_back(pair.word);
-        if (keep && !keep(pair)) continue;
-        if (pair.translation.empty() || (pair.translation == pair.word && !pair.kept)) {
-            group.untranslated_pair = true;
-            continue;
-        }
-        auto same = std::find_if(group.translations.begin(), group.translations.end(),
-                                 [&](const WordGroup::Translation& t) { return t.text == pair.translation; });
-        if (same == group.translations.end()) group.translations.push_back({pair.translation, {pair.line}});
-        else same->lines.push_back(pair.line);
+        take_pair(next.id, next.pair, next.hash, keep);
+    };
+    std::size_t queued = 0;
+    pairs_.for_each([&](std::uint32_t id, const PairView& pair) {
+        const std::uint64_t hash = word_hash(pair.word);
+        __builtin_prefetch(&slots_[home(hash)]);
+        __builtin_prefetch(&tags_[home(hash)]);
+        if (queued >= ahead) take(waiting[queued % ahead]);
+        waiting[queued++ % ahead] = {id, pair, hash};
+    });
+    for (std::size_t i = queued > ahead ? queued - ahead : 0; i < queued; ++i) take(waiting[i % ahead]);
+    if (std::any_of(records_.begin(), records_.end(), [](const Record& record) { return (record.counted & full_flag) != 0; }))
+        gather_full(keep);
+}
+
+void WordGroups::take_pair(std::uint32_t id, const PairView& pair, std::uint64_t hash, const std::function<bool(const PairView&)>& keep)
+{
+    Record& record = records_[find_or_add(id, pair.word, hash)];
+    if ((record.counted & phrase_flag) != 0) return;
+    ++record.counted;
+    if (record.first != id && pair.word != pairs_.at(record.first).word) record.counted |= full_flag;
+    if (keep && !keep(pair)) return;
+    if (untranslated(pair)) {
+        record.counted |= untranslated_flag;
+        return;
     }
+    if (record.first_translated == none) {
+        record.first_translated = id;
+    } else if (pair.translation != pairs_.at(record.first_translated).translation) {
+        record.counted |= full_flag;
+    }
+    record.last_translated = id;
+}
+
+// The words given in two spellings or with two translations, in full.
+void WordGroups::gather_full(const std::function<bool(const PairView&)>& keep)
+{
+    pairs_.for_each([&](std::uint32_t id, const PairView& pair) {
+        const std::uint32_t group = find(pair.word);
+        if ((records_[group].counted & full_flag) == 0 || (records_[group].counted & phrase_flag) != 0) return;
+        Full& full = full_[group];
+        const std::string_view first = pairs_.at(records_[group].first).word;
+        if (pair.word != first && std::find(full.spellings.begin(), full.spellings.end(), pair.word) == full.spellings.end())
+            full.spellings.push_back(pair.word);
+        if ((keep && !keep(pair)) || untranslated(pair)) return;
+        const std::size_t line = pairs_.line_of(id);
+        auto same = std::find_if(full.translations.begin(), full.translations.end(),
+                                 [&](const WordGroup::Translation& t) { return t.text == pair.translation; });
+        if (same == full.translations.end()) {
+            full.translations.push_back({pair.translation, line, line, {line}});
+        } else {
+            same->last_line = line;
+            same->lines.push_back(line);
+        }
+    });
+}
+
+std::size_t WordGroups::home(std::uint64_t hash) const
+{
+    return static_cast<std::size_t>(((hash >> 32) * slots_.size()) >> 32);
+}
+
+std::uint32_t WordGroups::find(std::string_view word) const
+{
+    const std::uint64_t hash = word_hash(word);
+    const auto tag = static_cast<std::uint8_t>(hash);
+    for (std::size_t slot = home(hash);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
+        const std::uint32_t group = slots_[slot];
+        if (group == none) return none;
+        if (tags_[slot] == tag && ascii::equal_ignoring_case(pairs_.at(records_[group].first).word, word)) return group;
+    }
+}
+
+std::uint32_t WordGroups::find_or_add(std::uint32_t id, std::string_view word, std::uint64_t hash)
+{
+    const auto tag = static_cast<std::uint8_t>(hash);
+    for (std::size_t slot = home(hash);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
+        const std::uint32_t group = slots_[slot];
+        if (group == none) {
+            slots_[slot] = static_cast<std::uint32_t>(records_.size());
+            tags_[slot] = tag;
+            Record& record = records_.emplace_back();
+            record.first = id;
+            if (word.find(' ') != std::string_view::npos) record.counted = phrase_flag;
+            return slots_[slot];
+        }
+        if (tags_[slot] == tag && ascii::equal_ignoring_case(pairs_.at(records_[group].first).word, word)) return group;
+    }
+}
+
+WordGroup WordGroups::made(std::uint32_t group) const
+{
+    const Record& record = records_[group];
+    WordGroup made;
+    made.word = pairs_.at(record.first).word;
+    made.line = pairs_.line_of(record.first);
+    // Most words are translated by their first pair alone.
+    const auto line_of = [&](std::uint32_t id) { return id == record.first ? made.line : pairs_.line_of(id); };
+    made.phrase = (record.counted & phrase_flag) != 0;
+    made.occurrences = record.counted & count_mask;
+    made.untranslated_pair = (record.counted & untranslated_flag) != 0;
+    if ((record.counted & full_flag) != 0 && !made.phrase) {
+        const Full& full = full_.at(group);
+        made.spellings = full.spellings;
+        made.translations = full.translations;
+    } else if (record.first_translated != none) {
+        made.translations.push_back({pairs_.at(record.first_translated).translation, line_of(record.first_translated),
+                                     line_of(record.last_translated), {}});
+    }
+    return made;
+}
+
+void WordGroups::for_each(const std::function<void(const WordGroup&)>& visit) const
+{
+    for (std::uint32_t group = 0; group < records_.size(); ++group) visit(made(group));
+}
+
+WordGroup WordGroups::group_of(std::string_view word) const
+{
+    const std::uint32_t group = find(word);
+    return group == none ? WordGroup {} : made(group);
 }
 
 } // namespace rune

@@ -1,11 +1,18 @@
 #pragma once
 // The pairs of a file grouped by word, compared as the lookup compares them
-// (ASCII letters without case): what runemerge decides on and runepo
-// writes, each with its own policy for a word translated two ways.
+// (ASCII letters without case): what runemerge decides on, runepatch takes
+// and runepo writes, each with its own policy for a word translated two ways.
+//
+// A group takes 16 bytes and a slot of the table, whatever the file: the
+// pairs stay where they are (a pair list names them by ids), and only a
+// word given in two spellings or with two translations is looked at again
+// in full, in a second pass over the pairs.
 #include "core/dictionary/dictionary_input.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -14,8 +21,10 @@ namespace rune {
 
 struct WordGroup {
     struct Translation {
-        std::string_view text;          // Big5, never empty; the word itself only when kept on purpose
-        std::vector<std::size_t> lines; // of the words that give it, in file order
+        std::string_view text;        // Big5, never empty; the word itself only when kept on purpose
+        std::size_t first_line = 0;   // of the first and the last word that give it
+        std::size_t last_line = 0;
+        std::vector<std::size_t> lines; // every one, in file order: only where the word has two translations or more
     };
     std::string_view word;                    // the first spelling
     std::size_t line = 0;                     // of the first spelling
@@ -31,23 +40,54 @@ struct WordGroup {
 
 class WordGroups {
 public:
-    // keep: whether a pair of a word (not a phrase) takes part; a pair left
-    // out still counts as an occurrence of its word. The groups hold views
-    // of input, which must outlive them.
-    explicit WordGroups(const FilePairs& input, const std::function<bool(const InputPair&)>& keep = {});
+    // keep: whether a pair of a word (not a phrase) takes part, asked once
+    // or twice of a pair, so it must only look at the pair; a pair left out
+    // still counts as an occurrence of its word. The groups hold views of
+    // the pairs, which must outlive them.
+    explicit WordGroups(const PairList& pairs, const std::function<bool(const PairView&)>& keep = {});
+    explicit WordGroups(const FilePairs& input, const std::function<bool(const PairView&)>& keep = {});
+    ~WordGroups();
 
-    const std::vector<WordGroup>& groups() const { return groups_; }
-    bool contains(std::string_view word) const { return by_word_.contains(word); }
+    // Each group, in the order of the words' first occurrence.
+    void for_each(const std::function<void(const WordGroup&)>& visit) const;
+    std::size_t size() const { return records_.size(); }
+    bool contains(std::string_view word) const { return find(word) != none; }
+    // The group of a word, as for_each gives it; none (an empty word) when the file has no such word.
+    WordGroup group_of(std::string_view word) const;
 
 private:
-    struct FoldedHash {
-        std::size_t operator()(std::string_view word) const;
+    static constexpr std::uint32_t none = UINT32_MAX;
+    // A group: its word's first pair, the first and the last pair that give
+    // it a translation, and its count of pairs with flags in the top bits.
+    struct Record {
+        std::uint32_t first = none;
+        std::uint32_t first_translated = none;
+        std::uint32_t last_translated = none;
+        std::uint32_t counted = 0;
     };
-    struct FoldedEqual {
-        bool operator()(std::string_view a, std::string_view b) const;
+    static constexpr std::uint32_t phrase_flag = 1u << 31;
+    static constexpr std::uint32_t untranslated_flag = 1u << 30;
+    static constexpr std::uint32_t full_flag = 1u << 29; // two spellings or translations: looked at in full
+    static constexpr std::uint32_t count_mask = full_flag - 1;
+    struct Full {
+        std::vector<std::string_view> spellings;
+        std::vector<WordGroup::Translation> translations;
     };
-    std::vector<WordGroup> groups_;
-    std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> by_word_;
+
+    void group(const std::function<bool(const PairView&)>& keep);
+    void gather_full(const std::function<bool(const PairView&)>& keep);
+    std::uint32_t find(std::string_view word) const;
+    std::uint32_t find_or_add(std::uint32_t id, std::string_view word, std::uint64_t hash);
+    void take_pair(std::uint32_t id, const PairView& pair, std::uint64_t hash, const std::function<bool(const PairView&)>& keep);
+    std::size_t home(std::uint64_t hash) const;
+    WordGroup made(std::uint32_t group) const;
+
+    std::unique_ptr<FilePairList> own_list_; // for a FilePairs
+    const PairList& pairs_;
+    std::vector<Record> records_;            // in order of first occurrence
+    std::vector<std::uint32_t> slots_;       // a group each, or none
+    std::vector<std::uint8_t> tags_;         // a byte of the hash of a slot's word
+    std::unordered_map<std::uint32_t, Full> full_;
 };
 
 } // namespace rune

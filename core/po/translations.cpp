@@ -29,18 +29,18 @@ Translations::Translations(const std::string& path)
     }
     pairs_ = translations_kind(bytes) == TranslationsKind::po ? read_po_input(bytes, path) : read_dictionary_input(bytes, path);
     const WordGroups words(pairs_);
-    for (const WordGroup& group : words.groups()) {
-        if (group.phrase || group.translations.empty()) continue;
+    words.for_each([&](const WordGroup& group) {
+        if (group.phrase || group.translations.empty()) return;
         if (group.translations.size() == 1) {
             by_word_[ascii::upper(group.word)] = group.translations.front().text;
-            continue;
+            return;
         }
         std::string line = "conflict: " + std::string(group.word) + " has " + std::to_string(group.translations.size()) +
                            " translations:";
         for (std::size_t t = 0; t < group.translations.size(); ++t)
             line.append(t == 0 ? " " : "; ").append(cp950::shown(group.translations[t].text));
         conflicts_.push_back(line + "; left as it is");
-    }
+    });
 }
 
 std::string_view Translations::operator()(std::string_view word) const
