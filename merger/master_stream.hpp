@@ -5,9 +5,9 @@
 #include "core/dictionary/dictionary_reader.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace rune {
@@ -34,14 +34,15 @@ public:
     const MasterTail& tail() const { return tail_; }
 
 private:
-    struct FoldedHash {
-        std::size_t operator()(std::string_view word) const;
-    };
-    struct FoldedEqual {
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-    std::vector<std::string> words_; // the words asked for, which the keys below view
-    std::unordered_map<std::string_view, std::string, FoldedHash, FoldedEqual> answers_;
+    // The words asked for in a table of twice as many slots, with a byte of
+    // each word's hash, so that most lines of a large master, which are no
+    // word asked for, are passed over after one look at one slot.
+    std::size_t slot_of(std::string_view word) const;
+    std::vector<std::string> words_;     // asked for, without repeats
+    std::vector<std::string> answers_;   // of each word
+    std::vector<std::uint32_t> slots_;   // a word each, or none
+    std::vector<std::uint8_t> tags_;
+    std::size_t mask_ = 0;
     MasterTail tail_;
 };
 
