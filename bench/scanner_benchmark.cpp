@@ -1,5 +1,6 @@
 // The scanner alone on in-memory data, in bytes per second.
 #include "core/scan/scanner.hpp"
+#include "core/scan/scanner_kernels.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,13 @@ std::vector<unsigned char> sample_stream(std::size_t size)
 void scan_memory(benchmark::State& state)
 {
     const auto data = sample_stream(64u << 20);
+    // The second argument: which of the machine's kernels, the best last.
+    const std::vector<rune::kernels::Kernel> kernels = rune::kernels::available_kernels();
+    if (static_cast<std::size_t>(state.range(1)) >= kernels.size()) {
+        state.SkipWithError("no such kernel here");
+        return;
+    }
+    rune::kernels::use_kernel(kernels[static_cast<std::size_t>(state.range(1))]);
     std::size_t words = 0;
     for (auto _ : state) {
         rune::StreamScanner scanner(static_cast<unsigned char>(state.range(0)), [&](std::string_view) { ++words; });
@@ -43,7 +51,7 @@ void scan_memory(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-BENCHMARK(scan_memory)->Arg(32)->Arg(33)->Unit(benchmark::kMillisecond);
+BENCHMARK(scan_memory)->ArgsProduct({{32, 33}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

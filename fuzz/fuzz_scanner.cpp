@@ -3,6 +3,7 @@
 // is cut into pieces and how large the threads' chunks are.
 #include "core/base/failure.hpp"
 #include "core/scan/scanner.hpp"
+#include "core/scan/scanner_kernels.hpp"
 #include "core/scan/threaded_scan.hpp"
 #include "tests/support/reference_scanner.hpp"
 
@@ -28,15 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected_failure = true;
     }
 
-    std::vector<std::string> words;
+    // Every kernel the machine has, each in turn.
+    static const std::vector<rune::kernels::Kernel> kernels = rune::kernels::available_kernels();
     bool failure = false;
-    try {
-        rune::StreamScanner scanner(lowest, [&](std::string_view word) { words.emplace_back(word); });
-        for (std::size_t at = 0; at < size; at += piece) scanner.feed(data + at, std::min(piece, size - at));
-    } catch (const rune::Failure&) {
-        failure = true;
+    for (const rune::kernels::Kernel kernel : kernels) {
+        rune::kernels::use_kernel(kernel);
+        std::vector<std::string> words;
+        failure = false;
+        try {
+            rune::StreamScanner scanner(lowest, [&](std::string_view word) { words.emplace_back(word); });
+            for (std::size_t at = 0; at < size; at += piece) scanner.feed(data + at, std::min(piece, size - at));
+        } catch (const rune::Failure&) {
+            failure = true;
+        }
+        if (failure != expected_failure || (!failure && words != expected)) std::abort();
     }
-    if (failure != expected_failure || (!failure && words != expected)) std::abort();
 
     std::vector<std::string> threaded;
     failure = false;

@@ -11,7 +11,14 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define RUNE_HAVE_AVX2_PATH 1
+// Not on Windows: MinGW's compilers do not align the stack for the 64-byte
+// registers they may spill there.
+#if !defined(_WIN32)
+#define RUNE_HAVE_AVX512_PATH 1
 #endif
+#endif
+
+#include <atomic>
 
 namespace rune::kernels {
 
@@ -55,6 +62,45 @@ inline V either(V a, V b) { return _mm256_or_si256(a, b); }
 inline std::uint64_t mask_of(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
 #include "core/scan/scanner_classes.inc"
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+#if defined(RUNE_HAVE_AVX512_PATH)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,bmi,bmi2,popcnt")
+#endif
+namespace avx512 {
+struct Classes {
+    std::uint64_t starts = 0;
+    std::uint64_t clears = 0;
+    std::uint64_t letters = 0;
+};
+
+// The classes of 64 positions at once, as the other kernels' classify_block
+// gives them: the compares give their bits directly.
+inline Classes classify_block(const unsigned char* data, unsigned char lowest)
+{
+    const __m512i bytes = _mm512_loadu_si512(data);
+    const __m512i next = _mm512_loadu_si512(data + 1);
+    const std::uint64_t zero = _mm512_testn_epi8_mask(bytes, bytes);
+    const std::uint64_t next_zero = _mm512_testn_epi8_mask(next, next);
+    const __m512i moved = _mm512_add_epi8(bytes, _mm512_set1_epi8(static_cast<char>(128 - lowest)));
+    const std::uint64_t in_range =
+        _mm512_cmpgt_epi8_mask(_mm512_set1_epi8(static_cast<char>(highest_accepted - lowest - 128 + 1)), moved);
+    Classes classes;
+    classes.starts = in_range & next_zero;
+    classes.clears = ~(zero | next_zero);
+    classes.letters = _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(letter_threshold)));
+    return classes;
+}
+} // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
@@ -144,7 +190,70 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t skip_quiet_avx2(cons
 }
 #endif
 
+#if defined(RUNE_HAVE_AVX512_PATH)
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) std::size_t
+skip_quiet_avx512(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest, bool& wordlike)
+{
+    return skip_quiet<avx512::Classes, avx512::classify_block>(data, from, size, lowest, wordlike);
+}
+#endif
+
+#if defined(__SSE2__)
+std::size_t skip_quiet_sse2(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest, bool& wordlike)
+{
+    return skip_quiet<sse2::Classes, sse2::classify_block>(data, from, size, lowest, wordlike);
+}
+#endif
+
+// No skipping: the pair-by-pair scan goes through every position.
+std::size_t skip_none(const unsigned char*, std::size_t from, std::size_t, unsigned char, bool&) { return from; }
+
+using Skip = std::size_t (*)(const unsigned char*, std::size_t, std::size_t, unsigned char, bool&);
+
+Skip skip_of(Kernel kernel)
+{
+    switch (kernel) {
+#if defined(RUNE_HAVE_AVX512_PATH)
+    case Kernel::avx512bw: return skip_quiet_avx512;
+#endif
+#if defined(RUNE_HAVE_AVX2_PATH)
+    case Kernel::avx2: return skip_quiet_avx2;
+#endif
+#if defined(__SSE2__)
+    case Kernel::sse2: return skip_quiet_sse2;
+#endif
+    default: return skip_none;
+    }
+}
+
+std::atomic<Skip>& chosen_skip()
+{
+    static std::atomic<Skip> skip {skip_of(available_kernels().back())};
+    return skip;
+}
+
 } // namespace
+
+std::vector<Kernel> available_kernels()
+{
+    std::vector<Kernel> kernels {Kernel::portable};
+#if defined(__SSE2__)
+    kernels.push_back(Kernel::sse2);
+#endif
+#if defined(RUNE_HAVE_AVX2_PATH)
+    // AVX2 processors have these too, but each is asked for.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("popcnt"))
+        kernels.push_back(Kernel::avx2);
+#endif
+#if defined(RUNE_HAVE_AVX512_PATH)
+    if (kernels.back() == Kernel::avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        kernels.push_back(Kernel::avx512bw);
+#endif
+    return kernels;
+}
+
+void use_kernel(Kernel kernel) { chosen_skip().store(skip_of(kernel), std::memory_order_relaxed); }
 
 // Most starts die at once: when byte i + 3 is not zero, the pair at i + 2
 // clears the one-character candidate again, and all that stays of it is the
@@ -179,18 +288,7 @@ std::size_t find_word_start(const unsigned char* data, std::size_t from, std::si
 std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, std::size_t size,
                                  unsigned char lowest, bool& wordlike)
 {
-#if defined(RUNE_HAVE_AVX2_PATH)
-    // AVX2 processors have these too, but each is asked for.
-    static const bool avx2_present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    if (avx2_present) return skip_quiet_avx2(data, from, size, lowest, wordlike);
-#endif
-#if defined(__SSE2__)
-    return skip_quiet<sse2::Classes, sse2::classify_block>(data, from, size, lowest, wordlike);
-#else
-    (void)data, (void)size, (void)lowest, (void)wordlike;
-    return from;
-#endif
+    return chosen_skip().load(std::memory_order_relaxed)(data, from, size, lowest, wordlike);
 }
 
 std::size_t text_pairs(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest)

@@ -1,9 +1,20 @@
 #pragma once
 // The scanner's bulk steps over a piece of bytes, with SIMD where the
-// processor has it (AVX2 chosen at run time). Inside the core only.
+// processor has it (AVX-512BW or AVX2 chosen at run time). Inside the core only.
 #include <cstddef>
+#include <vector>
 
 namespace rune::kernels {
+
+// The ways of skipping quiet stretches; each finds the same words.
+enum class Kernel { portable, sse2, avx2, avx512bw };
+
+// Those this build and processor can run, the best last (the one used
+// unless another is asked for).
+std::vector<Kernel> available_kernels();
+// The scan skips with that kernel from now on: the tests and fuzz targets
+// run each kernel the machine has in turn.
+void use_kernel(Kernel kernel);
 
 // Where an empty candidate starts to grow: the first index i >= from whose
 // byte is accepted and whose next byte is zero (size - 1 when there is none).

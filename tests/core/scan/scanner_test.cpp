@@ -6,6 +6,7 @@
 #include "core/scan/scanner.hpp"
 #include "core/scan/threaded_scan.hpp"
 #include "tests/support/fixtures.hpp"
+#include "core/scan/scanner_kernels.hpp"
 #include "tests/support/reference_scanner.hpp"
 #include "tests/support/scan_inputs.hpp"
 
@@ -93,26 +94,33 @@ TEST(Scanner, CandidateLongerThanTheLimitIsAFailure)
     EXPECT_THROW(scan_stream(utf16(text + "a") + nul, 32), Failure);
 }
 
+// Every kernel the machine has, each in turn, finds the plain scanner's words.
 TEST(Scanner, MatchesThePlainScannerOnRandomStreams)
 {
-    std::mt19937 random(20261222);
-    for (int round = 0; round < 3000; ++round) {
-        const std::string stream = random_stream(random, 1 + random() % 3000);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
-        for (unsigned char lowest : {32, 33}) {
-            const Words expected = reference::scan(bytes, stream.size(), lowest);
-            // Random piece sizes put the pair straddling two pieces everywhere.
-            Words words;
-            StreamScanner scanner(lowest, [&](std::string_view word) { words.emplace_back(word); });
-            const std::size_t longest_piece = round % 2 ? 300 : stream.size();
-            for (std::size_t at = 0; at < stream.size();) {
-                const std::size_t piece = std::min<std::size_t>(1 + random() % longest_piece, stream.size() - at);
-                scanner.feed(bytes + at, piece);
-                at += piece;
+    const std::vector<kernels::Kernel> available = kernels::available_kernels();
+    for (const kernels::Kernel kernel : available) {
+        SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
+        kernels::use_kernel(kernel);
+        std::mt19937 random(20261222);
+        for (int round = 0; round < 3000; ++round) {
+            const std::string stream = random_stream(random, 1 + random() % 3000);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+            for (unsigned char lowest : {32, 33}) {
+                const Words expected = reference::scan(bytes, stream.size(), lowest);
+                // Random piece sizes put the pair straddling two pieces everywhere.
+                Words words;
+                StreamScanner scanner(lowest, [&](std::string_view word) { words.emplace_back(word); });
+                const std::size_t longest_piece = round % 2 ? 300 : stream.size();
+                for (std::size_t at = 0; at < stream.size();) {
+                    const std::size_t piece = std::min<std::size_t>(1 + random() % longest_piece, stream.size() - at);
+                    scanner.feed(bytes + at, piece);
+                    at += piece;
+                }
+                ASSERT_EQ(words, expected) << "round " << round << " lowest " << int(lowest);
             }
-            ASSERT_EQ(words, expected) << "round " << round << " lowest " << int(lowest);
         }
     }
+    kernels::use_kernel(available.back());
 }
 
 } // namespace
