@@ -15,6 +15,7 @@
 #include "core/platform/whole_file.hpp"
 #include "core/po/po_reader.hpp"
 #include "core/po/translations_kind.hpp"
+#include "core/scan/threaded_scan.hpp"
 
 namespace rune {
 
@@ -180,10 +181,11 @@ MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeRe
     try {
         remove_stale(master_path, backup_path, result.notes);
         if (!master.made) refuse_unless_dictionary(backup_path);
-        // The master read once, in pieces, as runemap reads it, for the
-        // answers the merge asks about and its last lines.
-        DictionaryReader reader(master.file, 0, UINT64_MAX);
-        const MasterStream stream(reader, words_asked(input));
+        // The master read once, in pieces (parts of a large one by several
+        // threads at once), as runemap reads it, for the answers the merge
+        // asks about and its last lines.
+        const MasterStream stream(master.file, platform::file_length(master.file), words_asked(input),
+                                  scan_threads_for_this_machine().count);
         const MergePlan plan = plan_merge(input, [&](std::string_view word) { return stream.lookup(word); });
         result.counts = plan.counts;
         result.conflicts = plan.conflicts;

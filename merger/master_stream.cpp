@@ -2,9 +2,13 @@
 
 #include "core/base/ascii.hpp"
 #include "core/base/word_bytes.hpp"
+#include "core/base/work_on_threads.hpp"
 #include "core/dictionary/master_index.hpp"
+#include "core/dictionary/master_loader.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <exception>
 #include <cstring>
 
 namespace rune {
@@ -48,7 +52,7 @@ std::size_t MasterStream::slot_of(std::string_view word) const
     return slot;
 }
 
-MasterStream::MasterStream(DictionaryReader& reader, const std::vector<std::string_view>& words)
+void MasterStream::ask_for(const std::vector<std::string_view>& words)
 {
     const std::size_t slots = std::bit_ceil(2 * words.size() + 16);
     slots_.assign(slots, none);
@@ -63,6 +67,13 @@ MasterStream::MasterStream(DictionaryReader& reader, const std::vector<std::stri
         words_.emplace_back(word);
     }
     answers_.resize(words_.size());
+}
+
+std::uint32_t MasterStream::asked(std::string_view line) const { return slots_[slot_of(line)]; }
+
+MasterStream::MasterStream(DictionaryReader& reader, const std::vector<std::string_view>& words)
+{
+    ask_for(words);
     if (reader.at_end()) return;
     tail_.empty = false;
     reader.read_line(tail_.last); // the header line, compared with nothing
@@ -77,7 +88,7 @@ MasterStream::MasterStream(DictionaryReader& reader, const std::vector<std::stri
         const bool match = MasterIndex::is_key(line) && !(matched && ascii::equal_ignoring_case(tail_.last, line));
         waiting = nullptr;
         if (match) {
-            const std::uint32_t found = slots_[slot_of(line)];
+            const std::uint32_t found = asked(line);
             if (found != none) waiting = &answers_[found];
         }
         matched_before = matched;
@@ -89,6 +100,141 @@ MasterStream::MasterStream(DictionaryReader& reader, const std::vector<std::stri
     tail_.last_line_ended = reader.last_line_ended();
     tail_.last_waits = matched && tail_.lines > 1;
     tail_.before_last_answered = matched_before && tail_.lines > 2;
+}
+
+// A part of the master as one thread reads it. Whether its first lines
+// match depends on the lines before it only while they are the same word
+// as the line before them: that run is kept for join() to decide, and the
+// rest (the body) is read as the whole master would read it.
+struct MasterStream::Part {
+    static constexpr std::size_t longest_run = 4096; // more, and the master is read in one pass
+    std::vector<std::string> run;
+    bool run_too_long = false;
+    std::size_t body_lines = 0;
+    std::string first_of_body;                                // the answer a match just before it takes
+    std::vector<std::pair<std::uint32_t, std::string>> answers; // the last answer in the body of each word
+    std::uint32_t waiting = none;                              // a word matched by the body's last line
+    bool last_matched = false, before_last_matched = false;     // of the body's last two lines
+    std::string last, before_last;                             // the part's last two lines
+    std::size_t lines = 0;
+    bool last_line_ended = false;
+    bool ended_at_mark = false;
+    std::exception_ptr failure;
+};
+
+void MasterStream::read_part(const platform::File& file, std::uint64_t begin, std::uint64_t end, bool first, Part& part) const
+{
+    DictionaryReader reader(file, begin, end);
+    std::vector<std::uint32_t> answer_of(words_.size(), none); // in part.answers
+    bool in_run = !first, matched = false;
+    std::uint32_t waiting = none;
+    if (first && !reader.at_end()) reader.read_line(part.last); // the header line, compared with nothing
+    while (!reader.at_end()) {
+        const std::string_view line = reader.next_line();
+        if (in_run) {
+            in_run = MasterIndex::is_key(line) && (part.run.empty() || ascii::equal_ignoring_case(part.run.back(), line));
+            if (in_run) {
+                if (part.run.size() == Part::longest_run) {
+                    part.run_too_long = true;
+                    return;
+                }
+                part.run.emplace_back(line);
+                part.before_last.swap(part.last);
+                part.last.assign(line);
+                continue;
+            }
+            part.first_of_body.assign(line);
+        }
+        if (waiting != none) {
+            if (answer_of[waiting] == none) {
+                answer_of[waiting] = static_cast<std::uint32_t>(part.answers.size());
+                part.answers.emplace_back(waiting, line);
+            } else {
+                part.answers[answer_of[waiting]].second.assign(line);
+            }
+        }
+        // The body's first line is no run's: whether it matches depends on it alone.
+        const bool match = MasterIndex::is_key(line) && !(matched && ascii::equal_ignoring_case(part.last, line));
+        waiting = match ? asked(line) : none;
+        part.before_last_matched = matched;
+        matched = match;
+        ++part.body_lines;
+        part.before_last.swap(part.last);
+        part.last.assign(line);
+    }
+    part.waiting = waiting;
+    part.last_matched = matched;
+    part.lines = reader.lines_read();
+    part.last_line_ended = reader.last_line_ended();
+    part.ended_at_mark = reader.ended_at_mark();
+}
+
+void MasterStream::join(std::vector<Part>& parts)
+{
+    bool matched = false, matched_before = false;
+    std::uint32_t waiting = none;
+    const std::string* previous = nullptr;
+    const auto answer = [&](const std::string& line) {
+        if (waiting != none) answers_[waiting] = line;
+    };
+    for (Part& part : parts) {
+        if (part.lines == 0) {
+            if (part.ended_at_mark) break;
+            continue;
+        }
+        for (const std::string& line : part.run) {
+            answer(line);
+            const bool match = MasterIndex::is_key(line) && !(matched && previous != nullptr && ascii::equal_ignoring_case(*previous, line));
+            waiting = match ? asked(line) : none;
+            matched_before = matched;
+            matched = match;
+            previous = &line;
+        }
+        if (part.body_lines > 0) {
+            answer(part.first_of_body);
+            for (auto& [word, line] : part.answers) answers_[word] = std::move(line);
+            matched_before = part.body_lines > 1 ? part.before_last_matched : matched;
+            matched = part.last_matched;
+            waiting = part.waiting;
+            previous = &part.last;
+        }
+        // The master's last lines, from this part and the one before where it has one line.
+        tail_.lines += part.lines;
+        if (part.lines == 1) tail_.before_last = std::move(tail_.last);
+        else tail_.before_last = part.before_last;
+        tail_.last = part.last;
+        previous = &tail_.last;
+        tail_.last_line_ended = part.last_line_ended;
+        if (part.ended_at_mark) break;
+    }
+    tail_.empty = tail_.lines == 0;
+    tail_.last_waits = matched && tail_.lines > 1;
+    tail_.before_last_answered = matched_before && tail_.lines > 2;
+}
+
+MasterStream::MasterStream(const platform::File& file, std::uint64_t size, const std::vector<std::string_view>& words,
+                           unsigned threads, std::uint64_t smallest_part)
+{
+    ask_for(words);
+    const std::vector<std::uint64_t> starts = threads > 1 ? master_part_starts(file, size, 2 * threads, smallest_part)
+                                                          : std::vector<std::uint64_t> {0};
+    std::vector<Part> parts(starts.size());
+    if (starts.size() > 1) {
+        run_on_threads(parts.size(), threads, [&](std::size_t i) {
+            try {
+                read_part(file, starts[i], i + 1 < starts.size() ? starts[i + 1] : UINT64_MAX, i == 0, parts[i]);
+            } catch (...) {
+                parts[i].failure = std::current_exception();
+            }
+        });
+    }
+    // One part, a failure (met again where one pass meets it) or a long run: one pass.
+    if (starts.size() < 2 || std::any_of(parts.begin(), parts.end(), [](const Part& part) { return part.failure || part.run_too_long; })) {
+        DictionaryReader reader(file, 0, UINT64_MAX);
+        *this = MasterStream(reader, words);
+        return;
+    }
+    join(parts);
 }
 
 std::string_view MasterStream::lookup(std::string_view word) const

@@ -3,6 +3,7 @@
 // the answers of the words a merge asks about and its last lines: a master
 // of any size is merged in little memory.
 #include "core/dictionary/dictionary_reader.hpp"
+#include "core/platform/platform.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,10 @@ class MasterStream {
 public:
     // Reads the reader to its end; words: those whose answers are asked for.
     MasterStream(DictionaryReader& reader, const std::vector<std::string_view>& words);
+    // The same for an open master of about that size, read in parts by up
+    // to `threads` threads at once (parts of at least smallest_part bytes).
+    MasterStream(const platform::File& file, std::uint64_t size, const std::vector<std::string_view>& words, unsigned threads,
+                 std::uint64_t smallest_part = std::uint64_t {1} << 20);
 
     // The word's answer, as MasterIndex::lookup gives it; empty for a word
     // that was not asked for.
@@ -34,6 +39,14 @@ public:
     const MasterTail& tail() const { return tail_; }
 
 private:
+    struct Part;
+    void ask_for(const std::vector<std::string_view>& words);
+    // The word a line matches when it is one asked for, or none.
+    std::uint32_t asked(std::string_view line) const;
+    void read_part(const platform::File& file, std::uint64_t begin, std::uint64_t end, bool first, Part& part) const;
+    // The parts read joined in file order, their first lines decided with what came before them.
+    void join(std::vector<Part>& parts);
+
     // The words asked for in a table of twice as many slots, with a byte of
     // each word's hash, so that most lines of a large master, which are no
     // word asked for, are passed over after one look at one slot.

@@ -46,29 +46,6 @@ struct Part {
     bool routing = true;
 };
 
-// Where parts of a master of that size may start: right after a CR LF
-// whose CR is not data (the byte before it is no LF and no NUL), so a line
-// starts there whatever comes before. Parts are at least smallest_part
-// bytes; fewer than asked for when no such place is found near enough.
-std::vector<std::uint64_t> part_starts(const platform::File& file, std::uint64_t size, unsigned parts,
-                                       std::uint64_t smallest_part)
-{
-    std::vector<std::uint64_t> starts {0};
-    parts = static_cast<unsigned>(std::min<std::uint64_t>(parts, size / std::max<std::uint64_t>(smallest_part, 1)));
-    std::string window(64 * 1024, '\0');
-    for (unsigned i = 1; i < parts; ++i) {
-        const std::uint64_t from = size / parts * i;
-        window.resize(platform::read_at(file, from, window.data(), window.size()));
-        for (std::size_t p = 1; p + 1 < window.size(); ++p)
-            if (window[p] == '\r' && window[p + 1] == '\n' && window[p - 1] != '\n' && window[p - 1] != '\0') {
-                if (from + p + 2 > starts.back() && from + p + 2 < size) starts.push_back(from + p + 2);
-                break;
-            }
-        window.resize(64 * 1024);
-    }
-    return starts;
-}
-
 // A line ended by CR LF takes the bytes of its record: read two bytes on
 // from the part's place, each line stays where it lands, and the CR LF
 // before it (or the two bytes left free for the first) becomes its header,
@@ -207,12 +184,33 @@ std::optional<LoadedParts> join_parts(std::vector<Part>& parts, RecordArena& are
 
 } // namespace
 
+// A CR is data after an LF, and a NUL before it is dropped, so a place
+// right after either is passed over.
+std::vector<std::uint64_t> master_part_starts(const platform::File& file, std::uint64_t size, unsigned parts,
+                                       std::uint64_t smallest_part)
+{
+    std::vector<std::uint64_t> starts {0};
+    parts = static_cast<unsigned>(std::min<std::uint64_t>(parts, size / std::max<std::uint64_t>(smallest_part, 1)));
+    std::string window(64 * 1024, '\0');
+    for (unsigned i = 1; i < parts; ++i) {
+        const std::uint64_t from = size / parts * i;
+        window.resize(platform::read_at(file, from, window.data(), window.size()));
+        for (std::size_t p = 1; p + 1 < window.size(); ++p)
+            if (window[p] == '\r' && window[p + 1] == '\n' && window[p - 1] != '\n' && window[p - 1] != '\0') {
+                if (from + p + 2 > starts.back() && from + p + 2 < size) starts.push_back(from + p + 2);
+                break;
+            }
+        window.resize(64 * 1024);
+    }
+    return starts;
+}
+
 std::optional<LoadedParts> load_in_parts(const platform::File& file, std::uint64_t size, const std::atomic<bool>* cancelled,
                                          unsigned threads, std::uint64_t smallest_part, RecordArena& arena)
 {
     if (threads < 2 || size + size / 8 + 4096 >= RecordArena::none) return std::nullopt;
     // Twice as many parts as threads, so a thread held up does not hold up the rest.
-    const std::vector<std::uint64_t> starts = part_starts(file, size, 2 * threads, smallest_part);
+    const std::vector<std::uint64_t> starts = master_part_starts(file, size, 2 * threads, smallest_part);
     if (starts.size() < 2) return std::nullopt;
     std::vector<Part> parts = lay_out_parts(starts, size, arena);
     run_on_threads(parts.size(), threads, [&](std::size_t i) {

@@ -39,6 +39,13 @@ struct LoadedParts {
     std::vector<RoutedKeys> routed;
 };
 
+// Where parts of a master of that size may start: right after a CR LF
+// whose CR is not data, so a line starts there whatever comes before; the
+// first is 0. Parts are at least smallest_part bytes; fewer than asked
+// for when no such place is found near enough.
+std::vector<std::uint64_t> master_part_starts(const platform::File& file, std::uint64_t size, unsigned parts,
+                                              std::uint64_t smallest_part);
+
 // The master of about `size` bytes read into the arena by up to `threads`
 // threads, in parts of at least smallest_part bytes; none when it is one
 // part or a part met a failure (the file is then to be read in one piece,

@@ -8,11 +8,13 @@
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
 #include "core/dictionary/master_index.hpp"
+#include "core/platform/platform.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
+#include <tuple>
 
 using namespace std::string_literals;
 
@@ -172,6 +174,38 @@ TEST(ComposeMaster, ChangesTheAnswersOfTheMergedWordsAndOfNoOther)
                 << "word " << word << "\nold " << ::testing::PrintToString(old_master) << "\nnew "
                 << ::testing::PrintToString(new_master);
         }
+    }
+}
+
+// A master read in parts by several threads answers every word and ends
+// as one pass does: parts of a few bytes start at every place they can,
+// in runs of one word in several cases, after NULs, lone CRs and LFs.
+TEST(MasterStream, ReadInPartsAnswersAsOnePass)
+{
+    const std::vector<std::string> words {"Open", "OPEN", "open", "Save", "Help", "x y", "\xB6\x7D", ""};
+    const std::vector<std::string> ends {"\r\n", "\r\n", "\r\n", "\r", "\n", "\0\r\n"s, "\x1A"};
+    const std::vector<std::string_view> asked {"Open", "Save", "Help", "Exit"};
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 1500; ++round) {
+        std::string master = "H";
+        for (int i = static_cast<int>(random() % 40); i > 0; --i)
+            master += ends[random() % (round % 4 == 0 ? ends.size() : 3)] + words[random() % words.size()];
+        if (random() % 2) master += "\r\n";
+        platform::File file = platform::create_temporary("/tmp/rune-stream-");
+        const std::string name = file.name();
+        platform::write_all(file, master.data(), master.size());
+        DictionaryReader reader(master);
+        const MasterStream once(reader, asked);
+        const MasterStream parts(file, master.size(), asked, 4, 1 + random() % 8);
+        file.close();
+        platform::remove_quietly(name);
+        const auto trace = ::testing::PrintToString(master);
+        for (const std::string_view word : asked) ASSERT_EQ(parts.lookup(word), once.lookup(word)) << word << " in " << trace;
+        const MasterTail& a = parts.tail();
+        const MasterTail& b = once.tail();
+        ASSERT_EQ(std::tie(a.empty, a.last_line_ended, a.lines, a.last, a.before_last, a.last_waits, a.before_last_answered),
+                  std::tie(b.empty, b.last_line_ended, b.lines, b.last, b.before_last, b.last_waits, b.before_last_answered))
+            << trace;
     }
 }
 
