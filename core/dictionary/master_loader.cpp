@@ -43,6 +43,7 @@ struct Part {
     bool failed = false;
     // Its keys for each part of the table, while they take little room.
     RoutedKeys routed;
+    bool lists_wanted = true;
     bool routing = true;
 };
 
@@ -140,7 +141,7 @@ void read_part(const platform::File& file, RecordArena& arena, Part& part, bool 
     };
     if (read_in_place(file, arena.data(), part, last, take_record)) return;
     part.records = part.keys = 0;
-    part.routing = true;
+    part.routing = part.lists_wanted;
     for (auto& list : part.routed) list.clear();
     DictionaryReader reader(file, part.begin, part.end);
     std::size_t at = part.start;
@@ -208,11 +209,17 @@ std::vector<std::uint64_t> master_part_starts(const platform::File& file, std::u
 std::optional<LoadedParts> load_in_parts(const platform::File& file, std::uint64_t size, const std::atomic<bool>* cancelled,
                                          unsigned threads, std::uint64_t smallest_part, RecordArena& arena)
 {
-    if (threads < 2 || size + size / 8 + 4096 >= RecordArena::none) return std::nullopt;
-    // Twice as many parts as threads, so a thread held up does not hold up the rest.
-    const std::vector<std::uint64_t> starts = master_part_starts(file, size, 2 * threads, smallest_part);
-    if (starts.size() < 2) return std::nullopt;
+    if (size + size / 8 + 4096 >= RecordArena::none) return std::nullopt;
+    // Twice as many parts as threads, so a thread held up does not hold up
+    // the rest; one thread reads one part, in place where it can, which
+    // spares the copying of each line.
+    const std::vector<std::uint64_t> starts = threads > 1 ? master_part_starts(file, size, 2 * threads, smallest_part)
+                                                          : std::vector<std::uint64_t> {0};
+    if (threads > 1 && starts.size() < 2) return std::nullopt;
     std::vector<Part> parts = lay_out_parts(starts, size, arena);
+    // Key lists let threads fill the table's parts at once; one thread
+    // fills it from the records, sparing the lists' memory.
+    if (threads < 2) parts[0].lists_wanted = parts[0].routing = false;
     run_on_threads(parts.size(), threads, [&](std::size_t i) {
         try {
             read_part(file, arena, parts[i], i == 0, i + 1 == parts.size(), cancelled);
