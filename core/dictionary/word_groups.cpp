@@ -75,6 +75,7 @@ void WordGroups::take_pair(std::uint32_t id, const PairView& pair, std::uint64_t
 {
     Record& record = records_[find_or_add(id, pair.word, hash)];
     if ((record.counted & phrase_flag) != 0) return;
+    if ((record.counted & count_mask) == count_mask) throw Failure("a word of the file occurs too often to be counted");
     ++record.counted;
     if (record.first != id && pair.word != pairs_.at(record.first).word) record.counted |= full_flag;
     if (keep && !keep(pair)) return;
@@ -82,12 +83,23 @@ void WordGroups::take_pair(std::uint32_t id, const PairView& pair, std::uint64_t
         record.counted |= untranslated_flag;
         return;
     }
-    if (record.first_translated == none) {
-        record.first_translated = id;
-    } else if (pair.translation != pairs_.at(record.first_translated).translation) {
+    const std::uint32_t group = static_cast<std::uint32_t>(&record - records_.data());
+    if (record.last_translated == none) {
+        if (id != record.first) {
+            record.counted |= translated_later;
+            translated_later_.emplace(group, id);
+        }
+    } else if (pair.translation != pairs_.at(first_translated(group)).translation) {
         record.counted |= full_flag;
     }
     record.last_translated = id;
+}
+
+std::uint32_t WordGroups::first_translated(std::uint32_t group) const
+{
+    const Record& record = records_[group];
+    if (record.last_translated == none) return none;
+    return (record.counted & translated_later) != 0 ? translated_later_.at(group) : record.first;
 }
 
 // The words given in two spellings or with two translations, in full.
@@ -161,8 +173,8 @@ WordGroup WordGroups::made(std::uint32_t group) const
         const Full& full = full_.at(group);
         made.spellings = full.spellings;
         made.translations = full.translations;
-    } else if (record.first_translated != none) {
-        made.translations.push_back({pairs_.at(record.first_translated).translation, line_of(record.first_translated),
+    } else if (const std::uint32_t first_translated = this->first_translated(group); first_translated != none) {
+        made.translations.push_back({pairs_.at(first_translated).translation, line_of(first_translated),
                                      line_of(record.last_translated), {}});
     }
     return made;

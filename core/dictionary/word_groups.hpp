@@ -57,18 +57,21 @@ public:
 
 private:
     static constexpr std::uint32_t none = UINT32_MAX;
-    // A group: its word's first pair, the first and the last pair that give
+    // A group in 12 bytes: its word's first pair, the last pair that gives
     // it a translation, and its count of pairs with flags in the top bits.
+    // The first pair that gives a translation is most often the first
+    // pair; where it is another, it is kept aside.
     struct Record {
         std::uint32_t first = none;
-        std::uint32_t first_translated = none;
         std::uint32_t last_translated = none;
         std::uint32_t counted = 0;
     };
     static constexpr std::uint32_t phrase_flag = 1u << 31;
     static constexpr std::uint32_t untranslated_flag = 1u << 30;
-    static constexpr std::uint32_t full_flag = 1u << 29; // two spellings or translations: looked at in full
-    static constexpr std::uint32_t count_mask = full_flag - 1;
+    static constexpr std::uint32_t full_flag = 1u << 29;        // two spellings or translations: looked at in full
+    static constexpr std::uint32_t translated_later = 1u << 28; // the first translation is not the first pair's
+    static constexpr std::uint32_t count_mask = translated_later - 1;
+    std::uint32_t first_translated(std::uint32_t group) const;
     struct Full {
         std::vector<std::string_view> spellings;
         std::vector<WordGroup::Translation> translations;
@@ -88,6 +91,7 @@ private:
     std::vector<std::uint32_t> slots_;       // a group each, or none
     std::vector<std::uint8_t> tags_;         // a byte of the hash of a slot's word
     std::unordered_map<std::uint32_t, Full> full_;
+    std::unordered_map<std::uint32_t, std::uint32_t> translated_later_; // group: its first pair with a translation
 };
 
 } // namespace rune
