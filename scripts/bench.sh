@@ -7,7 +7,13 @@
 #   -el, and a plain sequential read (dd);
 # - an executable of MIB / 4 MiB that is nearly all UTF-16 text (20 000
 #   strings a MiB): runescan against dd, and runemap's peak memory on it;
-# - runemap's peak memory with a master of 64 MiB of short lines.
+# - runemap's peak memory with a master of 64 MiB of short lines, and
+#   runemap on one thread with 2 000 000 lines against a header-only master;
+# - runepo of dictionaries of 0.5 and 2 million lines against msgcat of
+#   the PO files it writes, runemerge of 40 000 pairs into masters of about
+#   40 and 160 MiB against a synced copy (dd conv=fsync), runepatch of
+#   Wine's shell32.dll against cp, where the machine has it (BENCH_LARGE=1
+#   adds 8 million lines and 640 MiB).
 # Prints wall time, throughput and peak resident memory, then the ratios;
 # fails when one thread and the default give different dictionaries or
 # output (runescan on both inputs, runemap with 2 000 000 lines).
@@ -21,7 +27,7 @@ cmake --build --preset bench >/dev/null
 bin="$root/build/bench"
 make_input="$bin/bench/make_bench_input"
 data="$bin/data"
-mkdir -p "$data"/{m200k,m2m,short}
+mkdir -p "$data"/{m200k,m2m,short,none,po,merge}
 cd "$data"
 text_mib=$(( mib / 4 > 0 ? mib / 4 : 1 ))
 [ -f "dll-$mib.exe" ] || "$make_input" exe "dll-$mib.exe" "$mib" 200
@@ -29,7 +35,8 @@ text_mib=$(( mib / 4 > 0 ? mib / 4 : 1 ))
 [ -f m200k/DICTION.TXT ] || "$make_input" master m200k/DICTION.TXT 200001
 [ -f m2m/DICTION.TXT ] || "$make_input" master m2m/DICTION.TXT 2000001
 [ -f short/DICTION.TXT ] || "$make_input" short-master short/DICTION.TXT 64
-for dir in . m200k m2m short; do
+printf 'Glimmerand-BENCH.EXE\r\n' > none/DICTION.TXT
+for dir in . m200k m2m short none; do
   ln -sf "$data/dll-$mib.exe" "$dir/bench.exe"
 done
 ln -sf "$data/text-$text_mib.exe" text.exe
@@ -39,6 +46,7 @@ cat "dll-$mib.exe" "text-$text_mib.exe" ./*/DICTION.TXT > /dev/null
 
 # Each contender runs $repeats times; the fastest wall time and the largest
 # peak memory are kept, which filters out the noise of a shared machine.
+# $before, when set, runs in the directory before each time (untimed).
 repeats=5
 declare -A seconds memory
 run() { # NAME DIRECTORY COMMAND...
@@ -47,6 +55,7 @@ run() { # NAME DIRECTORY COMMAND...
   seconds[$name]=999999
   memory[$name]=0
   for _ in $(seq "$repeats"); do
+    if [ -n "${before:-}" ]; then (cd "$dir" && eval "$before"); fi
     # The last run's dictionary goes before the clock starts: translated, it
     # would be kept as a backup first, which is no part of the scan.
     case "${*: -1}" in *.dic) rm -f "$dir/$(echo "${*: -1}" | tr a-z A-Z)" ;; esac
@@ -68,6 +77,8 @@ run runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" bench.exe scan1.dic
 run runemap-200k m200k "$bin/translator/runemap" bench.exe map.dic
 run runemap-2m m2m "$bin/translator/runemap" bench.exe map.dic
 run runemap-short short "$bin/translator/runemap" bench.exe map.dic
+run runemap-1-2m m2m env RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map.dic
+run runemap-1-none none env RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map.dic
 run strings . strings -el bench.exe
 run read . dd if=bench.exe of=/dev/null bs=64k status=none
 run text-runescan . "$bin/finder/runescan" text.exe text.dic
@@ -108,9 +119,56 @@ echo "  runescan ${memory[runescan]} of 16384, text ${memory[text-runescan]}; ru
   "${memory[runemap-200k]} of $(budget m200k), text ${memory[text-runemap]}; 2 000 000 lines ${memory[runemap-2m]}" \
   "of $(budget m2m); short lines ${memory[runemap-short]} of $(budget short)"
 
+# The helper programs against their references, each at two sizes (4x
+# apart; BENCH_LARGE=1 adds the 16x size): runepo of a dictionary against
+# msgcat of the PO file it writes, and runemerge of 40 000 pairs into a
+# master against a synced copy of the master.
+repeats=3
+po_sizes="500001 2000001"
+merge_lines="3300001 13200001" # about 40 and 160 MiB
+if [ "${BENCH_LARGE:-}" = 1 ]; then po_sizes="$po_sizes 8000001"; merge_lines="$merge_lines 52800001"; fi
+for n in $po_sizes; do
+  [ -f "po/W$n.DIC" ] || "$make_input" master "po/W$n.DIC" "$n"
+  before="rm -f W$n.PO W$n.PO.BAK"
+  run "runepo-$n" po "$bin/exporter/runepo" "W$n.DIC"
+  before=
+  run "msgcat-$n" po msgcat -o "cat-$n.po" "W$n.PO"
+done
+[ -f merge/NEW.DIC ] || { "$make_input" master merge/pairs.txt 500001 && head -n 80001 merge/pairs.txt |
+  sed '1s/BENCH/NEW/' > merge/NEW.DIC && rm merge/pairs.txt; }
+for n in $merge_lines; do
+  [ -f "merge/master-$n.txt" ] || "$make_input" master "merge/master-$n.txt" "$n"
+  cat "merge/master-$n.txt" > /dev/null
+  before="cp master-$n.txt DICTION.TXT && rm -f DICTION.BAK && sync"
+  run "runemerge-$n" merge "$bin/merger/runemerge" NEW.DIC
+  before="rm -f copy.txt && sync"
+  run "copy-$n" merge dd "if=master-$n.txt" of=copy.txt bs=1M conv=fsync status=none
+  before=
+done
+wine_programs=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+if [ -f "$wine_programs/shell32.dll" ]; then
+  printf 'Glimmerand-SHELL32.DLL\r\nOpen\r\n\xB6\x7D\xB1\xD2\r\nFile\r\n\xC0\xC9\xAE\xD7\r\n' > merge/SHELL.DIC
+  before="rm -f out.dll"
+  run runepatch merge "$bin/patcher/runepatch" "$wine_programs/shell32.dll" SHELL.DIC out.dll
+  run copy-shell32 merge cp "$wine_programs/shell32.dll" out.dll
+  before=
+fi
+pair() { # NAME REFERENCE
+  printf '%-22s %8s s %9s KiB   %-16s %8s s   %5s\n' "$1" "${seconds[$1]}" "${memory[$1]}" "$2" "${seconds[$2]}" \
+    "$(ratio "${seconds[$1]}" "${seconds[$2]}")"
+}
+echo "helper programs (fastest of $repeats runs), against their references:"
+for n in $po_sizes; do
+  pair "runepo-$n" "msgcat-$n"
+  echo "  dictionary $(stat -c %s "po/W$n.DIC") bytes: peak memory $(ratio "${memory[runepo-$n]}" \
+    "$(( $(stat -c %s "po/W$n.DIC") / 1024 ))") x its size"
+done
+for n in $merge_lines; do pair "runemerge-$n" "copy-$n"; done
+[ -n "${seconds[runepatch]:-}" ] && pair runepatch copy-shell32
+echo "runemap, 1 thread, 2 000 000 lines / header only:  $(ratio "${seconds[runemap-1-2m]}" "${seconds[runemap-1-none]}")"
+
 # The preview pages of Wine's own programs, where this machine has them (a
 # figure, not a test; the aim is well under a second each).
-wine_programs=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 if [ -x "$bin/viewer/runeview" ] && [ -d "$wine_programs" ]; then
   printf 'Glimmerand-VIEW\r\n' > DICTION.TXT
   for program in notepad.exe wordpad.exe shell32.dll; do
