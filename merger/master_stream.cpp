@@ -21,12 +21,15 @@ constexpr std::uint32_t none = UINT32_MAX;
 // most lines apart from the words asked for.
 std::uint8_t tag_of(std::uint64_t hash) { return static_cast<std::uint8_t>((hash >> 56) | 1); }
 
-// A hash of the word's first and last eight bytes, letter case folded:
-// asked of every line of the master, so two multiplications that run side
-// by side rather than a chain of them; the table is this class's own.
+// A hash of the word, letter case folded, asked of every line of the
+// master: a word of up to 16 bytes (nearly all of them) is its first and
+// last eight bytes, each mixed by a full product whose halves are folded,
+// so every byte reaches every bit and the two products run side by side;
+// a longer one takes the hash of all its bytes.
 std::uint64_t quick_hash(std::string_view word)
 {
     using namespace word_bytes_detail;
+    if (word.size() > 16) return word_hash(word);
     std::uint64_t first, last;
     if (word.size() >= 8) {
         std::memcpy(&first, word.data(), 8);
@@ -34,9 +37,7 @@ std::uint64_t quick_hash(std::string_view word)
     } else {
         first = last = tail(word.data(), word.size());
     }
-    const std::uint64_t a = (upper8(first) ^ word.size()) * 0x9E3779B97F4A7C15u;
-    const std::uint64_t b = upper8(last) * 0xC2B2AE3D27D4EB4Fu;
-    return a ^ std::rotl(b, 31);
+    return mix(upper8(first) ^ (word.size() * multiplier), seed) ^ mix(upper8(last), multiplier);
 }
 
 } // namespace
