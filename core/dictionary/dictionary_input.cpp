@@ -80,6 +80,12 @@ struct Faults {
     std::size_t big5_line = 0;
     std::string_view big5_text;
 
+    // The header line is any text but for its line end.
+    void look_at_header(std::string_view line)
+    {
+        if (line.find('\n') != std::string_view::npos) lf_line = 1;
+    }
+
     void look_at(std::string_view line, std::size_t number, bool is_word)
     {
         if (lf_line == 0 && line.find('\n') != std::string_view::npos) lf_line = number;
@@ -152,7 +158,7 @@ DictionaryPairs::DictionaryPairs(std::string_view bytes, const std::string& name
     std::string_view line, pending;
     std::size_t at = 0, count = 0;
     lines.next(header_, at);
-    faults.look_at(header_, 1, false);
+    faults.look_at_header(header_);
     count = 1;
     bool has_pending = false;
     while (lines.next(line, at)) {

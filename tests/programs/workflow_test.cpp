@@ -203,6 +203,9 @@ TEST_F(Workflow, MergeRefusesAFileItCannotTrustAndChangesNothing)
                    "line 8 of NEW.DIC is not a word the tools write: are the pairs out of step (a line deleted or added)?"},
              Case {"utf8", start + pairs({{"File", "檔案"}, {"Open", "開啟"}}),
                    "line 3 of NEW.DIC is UTF-8 text, not Big5: convert the file to Big5 first (iconv -f UTF-8 -t BIG5)"},
+             // The header's Big5 is no part of the decision: every translation reads as UTF-8.
+             Case {"utf8_whose_first_line_reads_as_big5_too", start + pairs({{"File", "¡¡"}, {"Open", "開啟"}}),
+                   "line 3 of NEW.DIC is UTF-8 text, not Big5: convert the file to Big5 first (iconv -f UTF-8 -t BIG5)"},
              Case {"utf8_among_big5", start + pairs({{"File", big5("檔案")}, {"Open", "開啟"}}),
                    "line 5 of NEW.DIC is UTF-8 text, not Big5: convert the file to Big5 first (iconv -f UTF-8 -t BIG5)"},
              Case {"not_big5", start + pairs({{"File", "\xA4"}}), "line 3 of NEW.DIC is not Big5 text (byte A4h at column 1)"},
