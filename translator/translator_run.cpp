@@ -11,9 +11,8 @@
 #include "translator/master_dictionary.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <string>
-#include <vector>
 
 namespace rune {
 
@@ -103,82 +102,56 @@ ScanThreads lookups_ahead(MasterDictionary& master, DictionaryWriter& dictionary
 }
 
 // The words the calling thread looks up itself (all of them with one
-// thread). While the index is being made they are held, as the workers
-// hold theirs, so the scan goes on; then each is looked up a few words
-// after it comes: the slot of a word is fetched when it comes, its line
-// eight words later, and it is looked up and written eight words after
-// that, in the order the words came.
-class LookupQueue {
+// thread): while the index is being made they are held, as the workers
+// hold theirs, so the scan goes on instead of waiting at the first word.
+class HeldLookups {
 public:
-    LookupQueue(MasterDictionary& master, DictionaryWriter& dictionary, WordTally& tally, std::size_t most_held)
-        : master_(master), dictionary_(dictionary), tally_(tally), most_held_(most_held),
-          // The index of a small master stays in the cache: nothing to fetch.
-          fetching_(master.size() >= (std::uint64_t {8} << 20))
+    HeldLookups(MasterDictionary& master, DictionaryWriter& dictionary, WordTally& tally, std::size_t most_held)
+        : master_(master), dictionary_(dictionary), tally_(tally), most_held_(most_held)
     {
     }
 
     // Each returns how many words it wrote.
     std::size_t add(std::string_view word, std::uint64_t note)
     {
-        if (held_.size() + word.size() <= most_held_ && !master_.ready_for_notes()) {
-            held_.append(word);
-            held_ends_.push_back(held_.size());
-            held_notes_.push_back(note);
+        if (held_.size() + word.size() + 11 <= most_held_ && !master_.ready_for_notes()) {
+            hold(word, note);
             return 0;
         }
-        const std::size_t before = written_;
-        take_held();
-        queue(word, note);
-        return written_ - before;
+        const std::size_t written = finish();
+        write(word, note);
+        return written + 1;
     }
     std::size_t finish()
     {
-        const std::size_t before = written_;
-        take_held();
-        while (taken_ < queued_) take();
-        return written_ - before;
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < held_.size(); ++written) {
+            std::uint16_t length;
+            std::memcpy(&length, held_.data() + at, 2);
+            std::uint64_t note = 0;
+            if (held_[at + 2] != '\0') std::memcpy(&note, held_.data() + at + 3, sizeof note);
+            at += 3 + (note != 0 ? sizeof note : 0);
+            write(std::string_view(held_).substr(at, length), note);
+            at += length;
+        }
+        std::string().swap(held_);
+        return written;
     }
 
 private:
-    static constexpr std::size_t depth = 16, half = depth / 2;
-    struct Waiting {
-        std::string word;
-        std::uint64_t note = 0;
-    };
-    void queue(std::string_view word, std::uint64_t note)
+    // A word held: two bytes of its length, a byte that says whether a
+    // note follows, the note, the word.
+    void hold(std::string_view word, std::uint64_t note)
     {
-        if (!fetching_) {
-            write(word, note);
-            return;
-        }
-        if (queued_ - taken_ == depth) take();
-        Waiting& waiting = waiting_[queued_++ % depth];
-        waiting.word.assign(word);
-        waiting.note = note;
-        if (note == 0) master_.fetch_for_note(waiting.word, true);
-        if (queued_ - taken_ > half) {
-            const Waiting& halfway = waiting_[(queued_ - half - 1) % depth];
-            if (halfway.note == 0) master_.fetch_for_note(halfway.word, false);
-        }
-    }
-    void take_held()
-    {
-        if (held_ends_.empty()) return;
-        for (std::size_t i = 0, start = 0; i < held_ends_.size(); start = held_ends_[i++])
-            queue(std::string_view(held_).substr(start, held_ends_[i] - start), held_notes_[i]);
-        std::string().swap(held_);
-        std::vector<std::size_t>().swap(held_ends_);
-        std::vector<std::uint64_t>().swap(held_notes_);
-    }
-    void take()
-    {
-        const Waiting& next = waiting_[taken_++ % depth];
-        write(next.word, next.note);
+        const auto length = static_cast<std::uint16_t>(word.size()); // a found word is at most 32 767 bytes
+        held_.append(reinterpret_cast<const char*>(&length), 2);
+        held_.push_back(note == 0 ? '\0' : '\1');
+        if (note != 0) held_.append(reinterpret_cast<const char*>(&note), sizeof note);
+        held_.append(word);
     }
     void write(std::string_view word, std::uint64_t note)
     {
         const std::string_view translation = write_pair(master_, dictionary_, word, note);
-        ++written_;
         // A noted word was counted by the worker that noted it.
         if (note == 0) tally_.add(word, kind_of(translation));
     }
@@ -187,12 +160,7 @@ private:
     DictionaryWriter& dictionary_;
     WordTally& tally_;
     std::size_t most_held_;
-    bool fetching_;
     std::string held_; // words held while the index is made, one after the other
-    std::vector<std::size_t> held_ends_;
-    std::vector<std::uint64_t> held_notes_;
-    std::array<Waiting, depth> waiting_;
-    std::size_t queued_ = 0, taken_ = 0, written_ = 0;
 };
 
 } // namespace
@@ -217,7 +185,11 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     // the translator's own.
     dictionary.start();
     show_search_start(console, messages::translator);
-    LookupQueue lookups(master, dictionary, tally, held_while_indexing(master));
+    // The calling thread holds less than the workers may: it is the only
+    // one scanning then, and a few MiB of words outlast the index of a
+    // large master.
+    HeldLookups lookups(master, dictionary, tally,
+                        (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size() / 8, 1u << 27)));
     const std::uint64_t pairs = scan.drain([&](std::string_view word, std::uint64_t note) { return lookups.add(word, note); },
                                            [&] { return lookups.finish(); });
     dictionary.close();

@@ -36,12 +36,14 @@ void WordScan::show_written(std::size_t words)
         show_progress(console_, ++counter_);
         return;
     }
-    // In batches: the words held while a master is indexed may be many.
+    // In batches, each put out before the next: the words held while a
+    // master is indexed may be many, and a redirected screen keeps every line.
     for (std::size_t shown = 0; shown < words;) {
-        const std::size_t batch = std::min<std::size_t>(words - shown, 65536);
+        const std::size_t batch = std::min<std::size_t>(words - shown, 4096);
         show_progress(console_, counter_, batch);
         counter_ += batch;
         shown += batch;
+        if (shown < words) console_.refresh();
     }
 }
 
