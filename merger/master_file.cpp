@@ -17,6 +17,9 @@
 #include "core/po/translations_kind.hpp"
 #include "core/scan/threaded_scan.hpp"
 
+#include <exception>
+#include <thread>
+
 namespace rune {
 
 namespace {
@@ -95,58 +98,100 @@ std::string keep_aside(const HeldMaster& master, const std::string& prefix)
     return copy_aside(prefix, master.file);
 }
 
-// The old master copied in pieces, the insert placed where a reader stops
-// (before the first Ctrl-Z, or at the end), and what follows kept.
-void write_new_master(const platform::File& old, const std::string& insert, const platform::File& to)
+// Copies the old master from `at` into the new file, up to where a reader
+// stops (the first Ctrl-Z) when up_to_mark, else to its end; returns where
+// the copy stopped.
+std::uint64_t copy_master(const platform::File& old, std::uint64_t at, const platform::File& to, bool up_to_mark)
 {
     std::string piece(std::size_t {1} << 20, '\0');
-    bool inserted = false;
-    for (std::uint64_t at = 0;;) {
+    for (;;) {
         const std::size_t got = platform::read_at(old, at, piece.data(), piece.size());
-        if (got == 0) break;
-        std::string_view bytes(piece.data(), got);
-        if (!inserted) {
-            if (const std::size_t mark = bytes.find(dictionary_format::end_of_file_mark); mark != std::string_view::npos) {
-                platform::write_all(to, bytes.data(), mark);
-                platform::write_all(to, insert.data(), insert.size());
-                inserted = true;
-                bytes.remove_prefix(mark);
-            }
+        if (got == 0) return at;
+        const std::string_view bytes(piece.data(), got);
+        if (const std::size_t mark = up_to_mark ? bytes.find(dictionary_format::end_of_file_mark) : std::string_view::npos;
+            mark != std::string_view::npos) {
+            platform::write_all(to, bytes.data(), mark);
+            return at + mark;
         }
         platform::write_all(to, bytes.data(), bytes.size());
         at += got;
     }
-    if (!inserted) platform::write_all(to, insert.data(), insert.size());
 }
 
-// Writes the new master beside the old one; the old one becomes the backup
-// without giving up its name, then one rename puts the new one in its place.
-void replace_master(HeldMaster& master, const std::string& insert, MergeResult& result)
-{
-    replace_written(master.path, master.file, [&](const platform::File& to) { write_new_master(master.file, insert, to); },
-                    {.before_move = [&] {
-        stop_if_interrupted();
-        result.backup = master.made ? std::string() : resolve_name(folder_of(master.path) + std::string(dictionary_format::master_backup_name));
-        // A backup that is another name of the master (a hard link) already
-        // is the previous master once the new one takes the name.
-        if (!master.made && platform::identity_of(result.backup) != platform::identity(master.file)) {
-            const std::string backup_temporary = keep_aside(master, result.backup + std::string(temporary_mark));
-            try {
-                stop_if_interrupted();
-            } catch (const Failure&) {
-                platform::remove_quietly(backup_temporary);
-                throw;
-            }
-            move_into_place(backup_temporary, result.backup);
+// The old master copied into the new file up to where a reader stops, on a
+// thread of its own while the calling thread reads the master and makes the
+// plan; on the calling thread when no thread can be started.
+class EarlyCopy {
+public:
+    EarlyCopy(const platform::File& old, const platform::File& to) : old_(old), to_(to)
+    {
+        try {
+            thread_ = std::thread([this] { copy(); });
+        } catch (...) { // no thread, or no memory for one
+            copy();
         }
-        // The last moment a stop keeps the old master. The master is let go
-        // first, as Windows replaces no file that is open; a merge that
-        // takes it meanwhile finds it replaced before its own rename.
-        stop_if_interrupted();
-        if (platform::identity_of(master.path) != platform::identity(master.file))
-            throw Failure(master.path + " was replaced by another merge meanwhile: nothing merged; run runemerge again");
-        master.file.close();
-    }});
+    }
+    EarlyCopy(const EarlyCopy&) = delete;
+    EarlyCopy& operator=(const EarlyCopy&) = delete;
+    ~EarlyCopy()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Where the copy stopped, once it is done; its failure thrown here.
+    std::uint64_t stopped()
+    {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return stopped_;
+    }
+
+private:
+    void copy()
+    {
+        try {
+            stopped_ = copy_master(old_, 0, to_, true);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    const platform::File& old_;
+    const platform::File& to_;
+    std::uint64_t stopped_ = 0;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// The merge decided nothing to write: the new file goes (a Failure, so the
+// file written aside is removed), the master stays as it is.
+struct NothingToWrite : Failure {
+    NothingToWrite() : Failure("nothing to write") {}
+};
+
+// The backup made and the master let go, the last step before the new
+// master takes the name.
+void before_the_new_master(HeldMaster& master, MergeResult& result)
+{
+    stop_if_interrupted();
+    result.backup = master.made ? std::string() : resolve_name(folder_of(master.path) + std::string(dictionary_format::master_backup_name));
+    // A backup that is another name of the master (a hard link) already
+    // is the previous master once the new one takes the name.
+    if (!master.made && platform::identity_of(result.backup) != platform::identity(master.file)) {
+        const std::string backup_temporary = keep_aside(master, result.backup + std::string(temporary_mark));
+        try {
+            stop_if_interrupted();
+        } catch (const Failure&) {
+            platform::remove_quietly(backup_temporary);
+            throw;
+        }
+        move_into_place(backup_temporary, result.backup);
+    }
+    // The last moment a stop keeps the old master. The master is let go
+    // first, as Windows replaces no file that is open; a merge that
+    // takes it meanwhile finds it replaced before its own rename.
+    stop_if_interrupted();
+    if (platform::identity_of(master.path) != platform::identity(master.file))
+        throw Failure(master.path + " was replaced by another merge meanwhile: nothing merged; run runemerge again");
+    master.file.close();
 }
 
 } // namespace
@@ -181,28 +226,39 @@ MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeRe
     try {
         remove_stale(master_path, backup_path, result.notes);
         if (!master.made) refuse_unless_dictionary(backup_path);
-        // The master read once, in pieces (parts of a large one by several
-        // threads at once), as runemap reads it, for the answers the merge
-        // asks about and its last lines.
-        const MasterStream stream(master.file, platform::file_length(master.file), words_asked(input),
-                                  scan_threads_for_this_machine().count);
-        const MergePlan plan = plan_merge(input, [&](std::string_view word) { return stream.lookup(word); });
-        result.counts = plan.counts;
-        result.conflicts = plan.conflicts;
-        result.warnings = plan.warnings;
-        result.refused = strict && (!plan.conflicts.empty() || !plan.warnings.empty());
-        if (!plan.pairs.empty() && !result.refused) {
-            stop_if_interrupted();
-            // The last line's earlier answer, where the insert asks for it:
-            // the master read again for that one word.
-            std::string earlier;
-            const MasterLookup earlier_answer = [&](std::string_view word) -> std::string_view {
-                DictionaryReader again(master.file, 0, UINT64_MAX);
-                earlier = std::string(MasterStream(again, {word}).lookup(word));
-                return earlier;
-            };
-            replace_master(master, master_insert(stream.tail(), earlier_answer, input.header, plan), result);
+        // The new master is written aside while it is decided what goes into
+        // it: the old one copied on a thread of its own meanwhile, up to
+        // where a reader stops, then the insert and the rest. The master is
+        // read once, in pieces (parts of a large one by several threads at
+        // once), as runemap reads it, for the answers the merge asks about
+        // and its last lines.
+        try {
+            replace_written(master.path, master.file, [&](const platform::File& to) {
+                EarlyCopy copy(master.file, to);
+                const MasterStream stream(master.file, platform::file_length(master.file), words_asked(input),
+                                          scan_threads_for_this_machine().count);
+                const MergePlan plan = plan_merge(input, [&](std::string_view word) { return stream.lookup(word); });
+                result.counts = plan.counts;
+                result.conflicts = plan.conflicts;
+                result.warnings = plan.warnings;
+                result.refused = strict && (!plan.conflicts.empty() || !plan.warnings.empty());
+                const std::uint64_t stopped = copy.stopped();
+                if (plan.pairs.empty() || result.refused) throw NothingToWrite();
+                stop_if_interrupted();
+                // The last line's earlier answer, where the insert asks for it:
+                // the master read again for that one word.
+                std::string earlier;
+                const MasterLookup earlier_answer = [&](std::string_view word) -> std::string_view {
+                    DictionaryReader again(master.file, 0, UINT64_MAX);
+                    earlier = std::string(MasterStream(again, {word}).lookup(word));
+                    return earlier;
+                };
+                const std::string insert = master_insert(stream.tail(), earlier_answer, input.header, plan);
+                platform::write_all(to, insert.data(), insert.size());
+                copy_master(master.file, stopped, to, false);
+            }, {.before_move = [&] { before_the_new_master(master, result); }});
             result.written = true;
+        } catch (const NothingToWrite&) {
         }
     } catch (...) {
         master.remove_if_made();

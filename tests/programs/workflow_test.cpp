@@ -234,6 +234,7 @@ TEST_F(Workflow, StrictRunsWriteNothingOnAConflictOrAWarning)
                              "runemerge: --strict: 1 conflicts and 1 warnings: DICTION.TXT is unchanged\n");
     EXPECT_EQ(read_file(at("DICTION.TXT")), old_master);
     EXPECT_FALSE(fs::exists(at("DICTION.BAK")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
     const auto po = run(runepo, {"NEW.DIC", "new.po", "--strict"});
     EXPECT_EQ(po.status, 1);
     EXPECT_EQ(po.errors, "runepo: --strict: 1 conflicts and 0 warnings: new.po is not written\n");
@@ -255,6 +256,8 @@ TEST_F(Workflow, MergingTheSameFileAgainChangesNothing)
                             "left out\nrunemerge: DICTION.TXT is unchanged\n");
     EXPECT_EQ(read_file(at("DICTION.TXT")), merged);
     EXPECT_EQ(read_file(at("DICTION.BAK")), old_master);
+    // The new master begun aside while the merge was decided is gone again.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3);
 }
 
 // A backup that is a hard link of the master already holds the previous
