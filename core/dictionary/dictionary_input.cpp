@@ -128,7 +128,12 @@ struct Faults {
 
 } // namespace
 
-DictionaryPairs::DictionaryPairs(std::string_view bytes, const std::string& name)
+namespace {
+
+// The bytes a reader reads of the file, up to a Ctrl-Z that ends it, once
+// they begin like a dictionary of these tools and hold no NUL and no LF
+// line ends alone.
+std::string_view read_as_a_dictionary(std::string_view bytes, const std::string& name)
 {
     // A Ctrl-Z ends the file for every reader: as the very last byte (as DOS
     // editors write it) it is the end; with pairs after it, those pairs
@@ -149,12 +154,17 @@ DictionaryPairs::DictionaryPairs(std::string_view bytes, const std::string& name
         throw Failure(name + " has LF line ends but no CR: save it with CR LF line ends (unix2dos)");
     // Pairs are named by where they start.
     if (bytes.size() >= UINT32_MAX) throw Failure(name + " is too large: a dictionary file must be under 4 GiB");
-    bytes_ = bytes;
+    return bytes;
+}
 
+} // namespace
+
+DictionaryPairs::DictionaryPairs(std::string_view bytes, const std::string& name) : bytes_(read_as_a_dictionary(bytes, name))
+{
     // Each line is looked at once the next is seen: an empty line at the
     // very end (a final line end added by an editor) is no word.
     Faults faults;
-    Lines lines(bytes);
+    Lines lines(bytes_);
     std::string_view line, pending;
     std::size_t at = 0, count = 0;
     lines.next(header_, at);
@@ -173,11 +183,11 @@ DictionaryPairs::DictionaryPairs(std::string_view bytes, const std::string& name
     pairs_ = (count - 1) / 2;
     lone_words_ = count % 2 == 0 ? 1 : 0;
 
-    line_marks_.reserve(bytes.size() / mark_spacing + 1);
+    line_marks_.reserve(bytes_.size() / mark_spacing + 1);
     std::uint32_t ends = 0;
-    for (std::size_t block = 0; block < bytes.size(); block += mark_spacing) {
+    for (std::size_t block = 0; block < bytes_.size(); block += mark_spacing) {
         line_marks_.push_back(ends);
-        const std::string_view piece = bytes.substr(block, mark_spacing);
+        const std::string_view piece = bytes_.substr(block, mark_spacing);
         ends += static_cast<std::uint32_t>(std::count(piece.begin(), piece.end(), '\r'));
     }
 }
