@@ -162,7 +162,8 @@ WordGroup WordGroups::made(std::uint32_t group) const
 {
     const Record& record = records_[group];
     WordGroup made;
-    made.word = pairs_.at(record.first).word;
+    const PairView first = pairs_.at(record.first);
+    made.word = first.word;
     made.line = pairs_.line_of(record.first);
     // Most words are translated by their first pair alone.
     const auto line_of = [&](std::uint32_t id) { return id == record.first ? made.line : pairs_.line_of(id); };
@@ -174,7 +175,8 @@ WordGroup WordGroups::made(std::uint32_t group) const
         made.spellings = full.spellings;
         made.translations = full.translations;
     } else if (const std::uint32_t first_translated = this->first_translated(group); first_translated != none) {
-        made.translations.push_back({pairs_.at(first_translated).translation, line_of(first_translated),
+        const std::string_view text = first_translated == record.first ? first.translation : pairs_.at(first_translated).translation;
+        made.translations.push_back({text, line_of(first_translated),
                                      line_of(record.last_translated), {}});
     }
     return made;
