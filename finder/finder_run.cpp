@@ -37,13 +37,14 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
         for (std::size_t i = 0; i < words.size(); ++i) dictionary.write_pair(words.word(i), words.word(i));
     };
     WordScan scan(console, finder_scan, input, ahead);
-    // The old dictionary is emptied while the workers start scanning.
-    if (const auto kept = dictionary.start()) diagnostics.say(*kept);
+    // The old dictionary is read and emptied while the scan goes on.
+    dictionary.start_aside();
     show_search_start(console, messages::finder);
     const std::uint64_t pairs = scan.drain([&](std::string_view word, std::uint64_t) {
         dictionary.write_pair(word, word);
         tally.add(word);
     });
+    if (const auto kept = dictionary.start()) diagnostics.say(*kept);
     dictionary.close();
     input.file.close();
 

@@ -180,10 +180,10 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
     WordTally tally;
     const ScanThreads ahead = lookups_ahead(master, dictionary, tally);
     WordScan scan(console, translator_scan, input, ahead);
-    // The old dictionary is emptied while the workers start scanning; kept
+    // The old dictionary is read and emptied while the scan goes on; kept
     // first when it holds translations, until the master tells which are
     // the translator's own.
-    dictionary.start();
+    dictionary.start_aside();
     show_search_start(console, messages::translator);
     // The calling thread holds less than the workers may: it is the only
     // one scanning then, and a few MiB of words outlast the index of a
@@ -192,6 +192,7 @@ void run_translator(Console& console, Diagnostics& diagnostics, const CommandLin
                         (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size() / 8, 1u << 27)));
     const std::uint64_t pairs = scan.drain([&](std::string_view word, std::uint64_t note) { return lookups.add(word, note); },
                                            [&] { return lookups.finish(); });
+    dictionary.start(); // its line waits for the master's judgement
     dictionary.close();
     input.file.close();
     if (const auto kept = dictionary.settle_backup(

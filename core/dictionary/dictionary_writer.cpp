@@ -10,12 +10,16 @@
 #include "core/platform/name_resolution.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace rune {
 
 namespace {
 constexpr std::size_t buffer_size = 64 * 1024;
+// Pairs held while an old dictionary is emptied aside: more than a run
+// writes in the time that takes.
+constexpr std::size_t most_held_while_starting = 2 << 20;
 
 // The backup of a dictionary: its name with the extension .BAK (WORDS.DIC
 // as WORDS.BAK), or .BAK added where that is the name itself.
@@ -78,11 +82,25 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
                                    const std::vector<ProtectedFile>& protected_files)
     : created_(!platform::exists(path)), file_(platform::open_for_writing(path)), protected_files_(protected_files)
 {
+    try {
+        check_and_begin(path, header);
+    } catch (...) {
+        // Refused, or out of memory: a file made for it goes again.
+        try {
+            remove_if_made_empty();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void DictionaryWriter::check_and_begin(const std::string& path, std::string_view header)
+{
     if (const std::string_view name = masters_file(path); !name.empty())
         refuse(path, name == dictionary_format::master_backup_name ? std::string("it is the master's backup, the only copy of the previous master")
                                                                    : "it is the master's file " + std::string(name));
     const platform::FileId identity = platform::identity(file_);
-    for (const ProtectedFile& file : protected_files)
+    for (const ProtectedFile& file : protected_files_)
         if (file.identity == identity) refuse(path, "it is " + std::string(file.what) + " " + file.name);
     // Devices such as /dev/null are written as they are.
     regular_ = platform::kind(file_) == platform::FileKind::regular;
@@ -90,7 +108,10 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
         if (holds_something_else(file_))
             refuse(path, "it is not a dictionary file (it does not begin with \"" + dictionary_format::header_start() +
                              "\")");
-        if (!platform::lock_exclusively(file_)) refuse(path, "in use by another run");
+        if (!platform::lock_exclusively(file_)) {
+            created_ = false; // made by the run that holds it, at the same moment
+            refuse(path, "in use by another run");
+        }
     }
     buffer_.reserve(buffer_size);
     spare_.reserve(buffer_size);
@@ -100,17 +121,69 @@ DictionaryWriter::DictionaryWriter(const std::string& path, std::string_view hea
 
 std::optional<std::string> DictionaryWriter::start()
 {
-    if (started_) return std::nullopt;
-    std::optional<std::string> note;
-    if (regular_) {
-        stop_if_interrupted();
-        note = keep_translations();
-        stop_if_interrupted();
-        platform::truncate(file_, 0);
+    begin();
+    // Given once, also when a write had to wait for the start.
+    return std::exchange(start_note_, std::nullopt);
+}
+
+void DictionaryWriter::begin()
+{
+    if (starting_.joinable()) {
+        finish_start();
+    } else if (!started_ && !start_failed_) {
+        start_note_ = empty_old_dictionary();
+        started_ = true;
+        write_out();
+    }
+}
+
+std::optional<std::string> DictionaryWriter::empty_old_dictionary()
+{
+    if (!regular_) return std::nullopt;
+    stop_if_interrupted();
+    std::optional<std::string> note = keep_translations();
+    stop_if_interrupted();
+    platform::truncate(file_, 0);
+    return note;
+}
+
+void DictionaryWriter::start_aside()
+{
+    if (started_ || starting_.joinable() || start_failed_ || !regular_ || platform::file_length(file_) == 0) {
+        begin();
+        return;
+    }
+    // Room for the pairs held meanwhile, had at once: a buffer doubling its
+    // way up would leave the memory of each step behind.
+    buffer_.reserve(most_held_while_starting + buffer_size);
+    try {
+        // Only the old file is touched there; this thread keeps to the buffer.
+        starting_ = std::thread([this] {
+            try {
+                start_note_ = empty_old_dictionary();
+            } catch (...) {
+                start_failure_ = std::current_exception();
+            }
+            start_done_.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        begin(); // no thread to be had: here and now
+    }
+}
+
+void DictionaryWriter::finish_start()
+{
+    starting_.join();
+    if (start_failure_) {
+        start_failed_ = true;
+        std::rethrow_exception(std::exchange(start_failure_, nullptr));
     }
     started_ = true;
     write_out();
-    return note;
+    // The held pairs are out: their room goes back.
+    std::string().swap(spare_);
+    spare_.reserve(buffer_size);
+    std::vector<std::size_t>().swap(spare_pair_ends_);
 }
 
 void DictionaryWriter::check_backup_name(const std::string& backup) const
@@ -161,10 +234,15 @@ std::optional<std::string> DictionaryWriter::settle_backup(const WorkJudge& is_w
 
 DictionaryWriter::~DictionaryWriter()
 {
+    if (starting_.joinable()) {
+        starting_.join();
+        if (start_failure_) start_failed_ = true;
+        else started_ = true;
+    }
     if (!file_.is_open()) return;
     try {
-        // A writer never started leaves the file as it was.
-        if (started_ || lines_ != 0) {
+        // A writer never started, or whose start failed, leaves the file as it was.
+        if (!start_failed_ && (started_ || lines_ != 0)) {
             // Only complete pairs: a word line whose lookup failed, or a
             // pair cut short by a failed allocation, goes.
             buffer_.resize(pair_ends_.empty() ? 0 : pair_ends_.back());
@@ -172,14 +250,21 @@ DictionaryWriter::~DictionaryWriter()
             if (regular_ && platform::file_length(file_) > complete_) platform::truncate(file_, complete_);
         }
         // A file the run made and could not even give its header goes too.
-        if (created_ && regular_ && platform::file_length(file_) == 0) {
-            const std::string name = file_.name();
-            file_ = platform::File();
-            platform::remove_quietly(name);
-        }
+        if (regular_) remove_if_made_empty();
     } catch (...) {
         // Already on the failure path; nothing more can be saved.
     }
+}
+
+void DictionaryWriter::remove_if_made_empty()
+{
+    if (!created_ || !file_.is_open() || platform::file_length(file_) != 0) return;
+    platform::File made = std::move(file_);
+    try {
+        made.close(); // the name stays, with nothing more to allocate
+    } catch (const Failure&) {
+    }
+    platform::remove_quietly(made.name());
 }
 
 void DictionaryWriter::append_pair(std::string& to, std::string_view first, std::string_view second)
@@ -192,7 +277,13 @@ void DictionaryWriter::write_pair(std::string_view first, std::string_view secon
     append_pair(buffer_, first, second);
     lines_ += 2;
     pair_ends_.push_back(buffer_.size());
-    if (buffer_.size() >= buffer_size) write_out();
+    if (buffer_.size() >= buffer_size) write_out_unless_starting();
+}
+
+void DictionaryWriter::write_out_unless_starting()
+{
+    if (!starting_.joinable() || start_done_.load(std::memory_order_acquire) || buffer_.size() >= most_held_while_starting)
+        write_out();
 }
 
 void DictionaryWriter::write_pairs(std::string_view pairs, std::span<const std::uint32_t> ends)
@@ -201,13 +292,13 @@ void DictionaryWriter::write_pairs(std::string_view pairs, std::span<const std::
     buffer_.append(pairs);
     lines_ += 2 * ends.size();
     for (std::uint32_t end : ends) pair_ends_.push_back(start + end);
-    if (buffer_.size() >= buffer_size) write_out();
+    if (buffer_.size() >= buffer_size) write_out_unless_starting();
 }
 
 void DictionaryWriter::write_out()
 {
     if (!started_) {
-        start();
+        begin();
         return;
     }
     // Cleared before writing, so a failed write is not retried by the

@@ -3,12 +3,15 @@
 // header line and pairs of lines, each ending in CR LF.
 #include "core/platform/platform.hpp"
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace rune {
@@ -50,9 +53,17 @@ public:
     // so it is not done by the constructor: a run starts its scan first.
     // Writing starts the writer too. An old dictionary that holds
     // translated pairs is first kept beside it (WORDS.DIC as WORDS.BAK);
-    // the line that says so is returned. A stop that came before leaves
-    // the old dictionary as it is.
+    // the line that says so is returned (once, also when the start was
+    // made by a write). A stop that came before leaves the old dictionary
+    // as it is.
     std::optional<std::string> start();
+    // What start() does to an old dictionary, done on a thread of its own
+    // while the run goes on: its pairs are read (and kept beside it when
+    // translated) and the file emptied. Pairs written meanwhile are held, a
+    // few MiB of them; start(), close() or the first write past them waits
+    // for it, and start() then gives its line or its failure. A device or
+    // an empty file is started at once.
+    void start_aside();
     // Whether a translated pair of the old dictionary is a translator's
     // work rather than what this run writes again.
     using WorkJudge = std::function<bool(std::string_view word, std::string_view translation)>;
@@ -71,7 +82,13 @@ public:
     const std::string& name() const { return file_.name(); }
 
 private:
+    void check_and_begin(const std::string& path, std::string_view header);
+    void remove_if_made_empty();
     void write_out();
+    void write_out_unless_starting();
+    std::optional<std::string> empty_old_dictionary();
+    void begin();
+    void finish_start();
     std::optional<std::string> keep_translations();
     void check_backup_name(const std::string& backup) const;
 
@@ -88,6 +105,12 @@ private:
     std::vector<std::size_t> pair_ends_; // in the buffer, after each complete pair
     std::string spare_;                  // the buffer being written out
     std::vector<std::size_t> spare_pair_ends_;
+    // start_aside()'s thread, and what it ended with.
+    std::thread starting_;
+    std::optional<std::string> start_note_;
+    std::exception_ptr start_failure_;
+    std::atomic<bool> start_done_ {false}; // the thread has ended: it is joined at the next write
+    bool start_failed_ = false; // the old dictionary stays as it was
 };
 
 } // namespace rune

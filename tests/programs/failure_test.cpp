@@ -102,6 +102,11 @@ std::vector<FailureCase> failure_cases()
         FailureCase {"finder_never_overwrites_an_existing_master", program_and_master, Tool::finder,
                      {"prog.exe", "diction.txt"}, "PROG.EXE",
                      "refusing to write " + name_used("diction.txt", "DICTION.TXT") + ": it is the master dictionary DICTION.TXT"},
+        // Refused before a byte is written: the file the name would have made is not left behind.
+        FailureCase {"finder_never_makes_the_masters_backup", program_and_master, Tool::finder,
+                     {"prog.exe", "diction.bak"}, "PROG.EXE",
+                     "refusing to write " + name_used("diction.bak", "DICTION.BAK") +
+                         ": it is the master's backup, the only copy of the previous master"},
         FailureCase {"no_master", [](const fs::path& d) { write_file(d / "prog.exe", small_executable()); },
                      Tool::translator, {"prog.exe", "out.dic"}, "", "no master dictionary DICTION.TXT in the current folder"},
         FailureCase {"empty_master",

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include <random>
 
@@ -200,22 +202,84 @@ TEST_F(DictionaryWriting, AStopBeforeTheStartKeepsTheOldDictionary)
 {
     const std::string old = dictionary_format::header("OLD.EXE") + "Open\r\nOpen\r\n";
     testing::write_file(path("out.dic"), old);
-    EXPECT_EXIT(
-        {
-            platform::install_signal_handlers();
-            std::raise(SIGINT);
-            DictionaryWriter writer(path("out.dic"), "Header", {});
-            try {
-                writer.start();
-            } catch (const Failure& failure) {
-                std::exit(failure.status());
-            }
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(128 + SIGINT), "");
-    EXPECT_EQ(testing::read_file(path("out.dic")), old);
+    for (const bool aside : {false, true}) {
+        EXPECT_EXIT(
+            {
+                platform::install_signal_handlers();
+                std::raise(SIGINT);
+                DictionaryWriter writer(path("out.dic"), "Header", {});
+                try {
+                    if (aside) {
+                        writer.start_aside();
+                        writer.write_pair("Save", "Save");
+                    }
+                    writer.start();
+                } catch (const Failure& failure) {
+                    std::exit(failure.status());
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(128 + SIGINT), "")
+            << aside;
+        EXPECT_EQ(testing::read_file(path("out.dic")), old) << aside;
+    }
 }
 #endif
+
+// Started aside, the old dictionary is read, kept when translated, and
+// emptied while pairs are written: they are held until then, a few or more
+// than the writer holds at most, and the file ends as a start in place
+// would leave it.
+TEST_F(DictionaryWriting, AStartAsideEndsAsAStartInPlace)
+{
+    const std::string translated = dictionary_format::header("OLD.EXE") + "\r\nOpen\r\n\xB6\x7D\xB1\xD2\r\n";
+    const std::string header = dictionary_format::header("NEW.EXE");
+    for (const std::size_t pairs : {std::size_t {3}, std::size_t {200000}}) {
+        testing::write_file(path("WORDS.DIC"), translated);
+        std::filesystem::remove(path("WORDS.BAK"));
+        std::string expected = header + "\r\n";
+        std::optional<std::string> note;
+        {
+            DictionaryWriter writer(path("WORDS.DIC"), header, {});
+            writer.start_aside();
+            for (std::size_t k = 0; k < pairs; ++k) {
+                const std::string word = "Word" + std::to_string(k);
+                writer.write_pair(word, word);
+                expected += word + "\r\n" + word + "\r\n";
+            }
+            note = writer.start();
+            EXPECT_EQ(writer.start(), std::nullopt); // the line is given once
+            writer.close();
+        }
+        EXPECT_EQ(testing::read_file(path("WORDS.DIC")), expected) << pairs;
+        EXPECT_EQ(testing::read_file(path("WORDS.BAK")), translated) << pairs;
+        ASSERT_TRUE(note) << pairs;
+        EXPECT_NE(note->find("held 1 translated pairs; the previous file is"), std::string::npos) << *note;
+    }
+}
+
+// A backup that cannot be made ends the run when it is waited for, or on
+// the failure path before that: the old dictionary stays whole either way,
+// whatever was written meanwhile.
+TEST_F(DictionaryWriting, AStartAsideThatFailsLeavesTheOldDictionary)
+{
+    const std::string translated = dictionary_format::header("OLD.EXE") + "\r\nOpen\r\n\xB6\x7D\xB1\xD2\r\n";
+    const std::string header = dictionary_format::header("NEW.EXE");
+    testing::write_file(path("WORDS.DIC"), translated);
+    testing::write_file(path("WORDS.BAK"), "notes of mine");
+    for (const bool waited_for : {true, false}) {
+        {
+            DictionaryWriter writer(path("WORDS.DIC"), header, {});
+            writer.start_aside();
+            writer.write_pair("Save", "Save");
+            if (waited_for) {
+                EXPECT_THROW(writer.start(), Failure);
+            }
+        }
+        EXPECT_EQ(testing::read_file(path("WORDS.DIC")), translated) << waited_for;
+        EXPECT_EQ(testing::read_file(path("WORDS.BAK")), "notes of mine") << waited_for;
+    }
+}
 
 TEST_F(DictionaryWriting, ASecondWriterOfTheSameFileIsRefused)
 {
