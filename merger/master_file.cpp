@@ -17,6 +17,7 @@
 #include "core/po/translations_kind.hpp"
 #include "core/scan/threaded_scan.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -98,10 +99,10 @@ std::string keep_aside(const HeldMaster& master, const std::string& prefix)
     return copy_aside(prefix, master.file);
 }
 
-// Copies the old master from `at` into the new file, up to where a reader
-// stops (the first Ctrl-Z) when up_to_mark, else to its end; returns where
-// the copy stopped.
-std::uint64_t copy_master(const platform::File& old, std::uint64_t at, const platform::File& to, bool up_to_mark)
+// Copies the old master from `at` into the new file (where there is one),
+// up to where a reader stops (the first Ctrl-Z) when up_to_mark, else to
+// its end; returns where the copy stopped.
+std::uint64_t copy_master(const platform::File& old, std::uint64_t at, const platform::File* to, bool up_to_mark)
 {
     std::string piece(std::size_t {1} << 20, '\0');
     for (;;) {
@@ -110,17 +111,19 @@ std::uint64_t copy_master(const platform::File& old, std::uint64_t at, const pla
         const std::string_view bytes(piece.data(), got);
         if (const std::size_t mark = up_to_mark ? bytes.find(dictionary_format::end_of_file_mark) : std::string_view::npos;
             mark != std::string_view::npos) {
-            platform::write_all(to, bytes.data(), mark);
+            if (to) platform::write_all(*to, bytes.data(), mark);
             return at + mark;
         }
-        platform::write_all(to, bytes.data(), bytes.size());
+        if (to) platform::write_all(*to, bytes.data(), bytes.size());
         at += got;
     }
 }
 
 // The old master copied into the new file up to where a reader stops, on a
 // thread of its own while the calling thread reads the master and makes the
-// plan; on the calling thread when no thread can be started.
+// plan; on the calling thread when no thread can be started. Where the file
+// system can share the old file's blocks with the new one, nothing is
+// copied, and the old file is only read for its first Ctrl-Z.
 class EarlyCopy {
 public:
     EarlyCopy(const platform::File& old, const platform::File& to) : old_(old), to_(to)
@@ -149,7 +152,15 @@ private:
     void copy()
     {
         try {
-            stopped_ = copy_master(old_, 0, to_, true);
+            if (platform::share_content(old_, to_)) {
+                // The new file shares all of the old one's blocks: only the
+                // part after a Ctrl-Z, which goes after the insert, is cut off.
+                const std::uint64_t shared = platform::file_length(to_);
+                stopped_ = std::min(copy_master(old_, 0, nullptr, true), shared);
+                if (stopped_ < shared) platform::truncate(to_, stopped_);
+            } else {
+                stopped_ = copy_master(old_, 0, &to_, true);
+            }
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -255,7 +266,7 @@ MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeRe
                 };
                 const std::string insert = master_insert(stream.tail(), earlier_answer, input.header, plan);
                 platform::write_all(to, insert.data(), insert.size());
-                copy_master(master.file, stopped, to, false);
+                copy_master(master.file, stopped, &to, false);
             }, {.before_move = [&] { before_the_new_master(master, result); }});
             result.written = true;
         } catch (const NothingToWrite&) {

@@ -79,7 +79,13 @@ std::optional<FileId> identity_of(const std::string& path);
 
 // Takes the file for this process alone; false when another process holds it.
 bool lock_exclusively(const File& file);
+// Cuts or lengthens the file to length and puts its position there.
 void truncate(const File& file, std::uint64_t length);
+// Makes `to`, an empty file on the same file system as `from`, share all of
+// from's content where the file system can (a reflink: nothing is copied,
+// and either file written later gets its own blocks), its position at the
+// end; false where it cannot, and the caller copies.
+bool share_content(const File& from, const File& to);
 // Flushes the file's data to the disk.
 void sync(const File& file);
 // Gives the file the access rights of another: its mode and, where the

@@ -19,6 +19,9 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#if defined(__linux__)
+#include <linux/fs.h> // FICLONE
+#endif
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -184,6 +187,20 @@ bool lock_exclusively(const File& file)
     while (result != 0 && errno == EINTR);
     // A file system without locks does not stop the run.
     return result == 0 || errno != EWOULDBLOCK;
+}
+
+bool share_content(const File& from, const File& to)
+{
+#if defined(FICLONE)
+    // Refused (EOPNOTSUPP, EXDEV, EINVAL...) where the file system cannot.
+    if (::ioctl(to.handle(), FICLONE, from.handle()) != 0) return false;
+    if (::lseek(to.handle(), 0, SEEK_END) < 0) fail("cannot position in", to.name());
+    return true;
+#else
+    (void)from;
+    (void)to;
+    return false;
+#endif
 }
 
 void truncate(const File& file, std::uint64_t length)

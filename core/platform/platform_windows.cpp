@@ -450,6 +450,10 @@ bool lock_exclusively(const File& file)
     return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
 }
 
+// Block cloning (ReFS) takes aligned ranges and a volume that has it; the
+// tools copy instead.
+bool share_content(const File&, const File&) { return false; }
+
 void truncate(const File& file, std::uint64_t length)
 {
     LARGE_INTEGER place {};
