@@ -2,9 +2,12 @@
 # The benchmark: makes its own deterministic inputs, then measures side by
 # side on the same files, in the page cache:
 # - an executable of MIB MiB (default 512) with about 200 UTF-16 strings a
-#   MiB, as real DLLs have: runescan (default threads and one thread),
+#   MiB, as real DLLs have: runescan (default threads and one thread, each
+#   with a fresh dictionary name and with its previous dictionary there),
 #   runemap with a master of 200 000 and of 2 000 000 lines, GNU strings
-#   -el, and a plain sequential read (dd);
+#   -el, and a plain sequential read (dd bs=1M);
+# - where the machine has Wine, its DLLs and programs joined into one file
+#   (about 610 MB, and far more words a MiB): runescan the same four ways;
 # - an executable of MIB / 4 MiB that is nearly all UTF-16 text (20 000
 #   strings a MiB): runescan against dd, and runemap's peak memory on it;
 # - runemap's peak memory with a master of 64 MiB of short lines, and
@@ -74,17 +77,38 @@ run() { # NAME DIRECTORY COMMAND...
 }
 run runescan . "$bin/finder/runescan" bench.exe scan.dic
 run runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" bench.exe scan1.dic
+# With the previous run's dictionary there (a name the run does not remove
+# first), made by an untimed run before.
+"$bin/finder/runescan" bench.exe AGAIN.DIC > /dev/null 2>&1
+cp AGAIN.DIC AGAIN1.DIC
+run runescan-again . "$bin/finder/runescan" bench.exe AGAIN.DIC
+run runescan-1-again . env RUNE_THREADS=1 "$bin/finder/runescan" bench.exe AGAIN1.DIC
 run runemap-200k m200k "$bin/translator/runemap" bench.exe map.dic
 run runemap-2m m2m "$bin/translator/runemap" bench.exe map.dic
 run runemap-short short "$bin/translator/runemap" bench.exe map.dic
 run runemap-1-2m m2m env RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map.dic
 run runemap-1-none none env RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map.dic
 run strings . strings -el bench.exe
-run read . dd if=bench.exe of=/dev/null bs=64k status=none
+run read . dd if=bench.exe of=/dev/null bs=1M status=none
 run text-runescan . "$bin/finder/runescan" text.exe text.dic
 run text-runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" text.exe text1.dic
-run text-read . dd if=text.exe of=/dev/null bs=64k status=none
+run text-read . dd if=text.exe of=/dev/null bs=1M status=none
 run text-runemap m200k "$bin/translator/runemap" text.exe text.dic
+wine_programs=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+wine_root=$(dirname "$wine_programs")
+if [ -d "$wine_programs" ]; then
+  [ -f wine.exe ] || find "$wine_root" -type f \( -name '*.dll' -o -name '*.exe' \) | LC_ALL=C sort | xargs cat > wine.exe
+  cat wine.exe > /dev/null
+  run wine-runescan . "$bin/finder/runescan" wine.exe wine.dic
+  run wine-runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" wine.exe wine1.dic
+  "$bin/finder/runescan" wine.exe WINEAGN.DIC > /dev/null 2>&1
+  cp WINEAGN.DIC WINEAGN1.DIC
+  run wine-runescan-again . "$bin/finder/runescan" wine.exe WINEAGN.DIC
+  run wine-runescan-1-again . env RUNE_THREADS=1 "$bin/finder/runescan" wine.exe WINEAGN1.DIC
+  run wine-read . dd if=wine.exe of=/dev/null bs=1M status=none
+  cmp -s WINE.DIC WINE1.DIC && cmp -s WINE.DIC WINEAGN.DIC ||
+    { echo "bench: runescan's dictionaries of Wine's files differ" >&2; exit 1; }
+fi
 # runemap with one thread, once, untimed: the same dictionary and output.
 (cd m2m && RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map1.dic > "$data/runemap-1.out" 2>/dev/null)
 cmp -s SCAN.DIC SCAN1.DIC && cmp -s TEXT.DIC TEXT1.DIC && cmp -s runescan.out runescan-1.out &&
@@ -107,8 +131,18 @@ for name in runescan runescan-1 runemap-200k runemap-2m runemap-short strings re
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 budget() { echo $(( 16384 + 3 * $(stat -c %s "$1/DICTION.TXT") / 1024 )); }
-echo "runescan / read               (at most 1.0):  $(ratio "${seconds[runescan]}" "${seconds[read]}")"
-echo "runescan, 1 thread / read     (at most 2.0):  $(ratio "${seconds[runescan-1]}" "${seconds[read]}")"
+echo "runescan / read               (at most 0.45): $(ratio "${seconds[runescan]}" "${seconds[read]}")"
+echo "  previous dictionary there    (at most 0.45): $(ratio "${seconds[runescan-again]}" "${seconds[read]}")"
+echo "runescan, 1 thread / read     (at most 1.5):  $(ratio "${seconds[runescan-1]}" "${seconds[read]}")"
+echo "  previous dictionary there    (at most 1.5):  $(ratio "${seconds[runescan-1-again]}" "${seconds[read]}")"
+if [ -n "${seconds[wine-read]:-}" ]; then
+  echo "Wine's files joined, $(stat -c %s wine.exe) bytes, $(count_pairs WINE.DIC) words, read in ${seconds[wine-read]} s:"
+  echo "  runescan / read                          $(ratio "${seconds[wine-runescan]}" "${seconds[wine-read]}")" \
+    "(previous dictionary there $(ratio "${seconds[wine-runescan-again]}" "${seconds[wine-read]}"))"
+  echo "  runescan, 1 thread / read                $(ratio "${seconds[wine-runescan-1]}" "${seconds[wine-read]}")" \
+    "(previous dictionary there $(ratio "${seconds[wine-runescan-1-again]}" "${seconds[wine-read]}"))"
+  echo "  peak KiB: ${memory[wine-runescan]}, one thread ${memory[wine-runescan-1]}"
+fi
 echo "runemap 200 000 / runescan    (at most 1.2):  $(ratio "${seconds[runemap-200k]}" "${seconds[runescan]}")"
 echo "runemap 2 000 000 / runescan  (at most 1.5):  $(ratio "${seconds[runemap-2m]}" "${seconds[runescan]}")"
 echo "strings / runescan:                           $(ratio "${seconds[strings]}" "${seconds[runescan]}")"
@@ -145,7 +179,6 @@ for n in $merge_lines; do
   run "copy-$n" merge dd "if=master-$n.txt" of=copy.txt bs=1M conv=fsync status=none
   before=
 done
-wine_programs=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 if [ -f "$wine_programs/shell32.dll" ]; then
   printf 'Glimmerand-SHELL32.DLL\r\nOpen\r\n\xB6\x7D\xB1\xD2\r\nFile\r\n\xC0\xC9\xAE\xD7\r\n' > merge/SHELL.DIC
   before="rm -f out.dll"
