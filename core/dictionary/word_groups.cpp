@@ -6,6 +6,7 @@
 #include "core/platform/interrupt.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 
 namespace rune {
@@ -67,8 +68,7 @@ void WordGroups::group(const std::function<bool(const PairView&)>& keep)
         waiting[queued++ % ahead] = {id, pair, hash};
     });
     for (std::size_t i = queued > ahead ? queued - ahead : 0; i < queued; ++i) take(waiting[i % ahead]);
-    if (std::any_of(records_.begin(), records_.end(), [](const Record& record) { return (record.counted & full_flag) != 0; }))
-        gather_full(keep);
+    gather_full(keep);
 }
 
 void WordGroups::take_pair(std::uint32_t id, const PairView& pair, std::uint64_t hash, const std::function<bool(const PairView&)>& keep)
@@ -105,7 +105,21 @@ std::uint32_t WordGroups::first_translated(std::uint32_t group) const
 // The words given in two spellings or with two translations, in full.
 void WordGroups::gather_full(const std::function<bool(const PairView&)>& keep)
 {
+    // They are few: a bit for each of their hashes, in a field that stays in
+    // the cache, turns nearly every other pair away before the table (far
+    // larger than the cache) is looked at.
+    std::vector<std::uint64_t> hashes;
+    for (const Record& record : records_)
+        if ((record.counted & full_flag) != 0 && (record.counted & phrase_flag) == 0)
+            hashes.push_back(word_hash(pairs_.at(record.first).word));
+    if (hashes.empty()) return;
+    const std::size_t bits = std::bit_ceil(std::max<std::size_t>(hashes.size() * 16, 64));
+    std::vector<std::uint64_t> field(bits / 64, 0);
+    auto bit_of = [&](std::uint64_t hash) { return static_cast<std::size_t>(hash >> 7) & (bits - 1); };
+    for (const std::uint64_t hash : hashes) field[bit_of(hash) / 64] |= std::uint64_t {1} << (bit_of(hash) % 64);
     pairs_.for_each([&](std::uint32_t id, const PairView& pair) {
+        const std::size_t bit = bit_of(word_hash(pair.word));
+        if ((field[bit / 64] >> (bit % 64) & 1) == 0) return;
         const std::uint32_t group = find(pair.word);
         if ((records_[group].counted & full_flag) == 0 || (records_[group].counted & phrase_flag) != 0) return;
         Full& full = full_[group];

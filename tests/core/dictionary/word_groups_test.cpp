@@ -88,9 +88,12 @@ TEST(WordGroups, TheSameFromTheBytesAndFromThePairsAsAPlainGrouping)
         SCOPED_TRACE(round);
         // Long enough in some rounds to cross many of the marks that count lines.
         std::string bytes = "Glimmerand-TEST.EXE\r\n";
-        const std::size_t pairs = random() % (round % 10 == 0 ? 400 : 12);
+        const std::size_t pairs = random() % (round % 5 == 0 ? 400 : 12);
         for (std::size_t p = 0; p < pairs; ++p) {
-            const std::string& word = words[random() % words.size()];
+            // Many words of one pair each among the few in many forms, in some rounds.
+            const std::string word = round % 2 == 1 && random() % 4 != 0
+                                         ? (random() % 8 == 0 ? "WORD" : "Word") + std::to_string(random() % 300)
+                                         : words[random() % words.size()];
             const std::string& translation = translations[random() % translations.size()];
             bytes += word + (random() % 4 == 0 ? "\r" : "\r\n") + (random() % 6 == 0 ? word : translation) + "\r\n";
         }
