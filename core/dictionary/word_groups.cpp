@@ -23,27 +23,27 @@ bool untranslated(const PairView& pair) { return pair.translation.empty() || (pa
 
 } // namespace
 
-WordGroups::WordGroups(const PairList& pairs, const std::function<bool(const PairView&)>& keep) : pairs_(pairs)
+WordGroups::WordGroups(const PairList& pairs, const std::function<bool(const PairView&)>& keep) : pairs_(pairs), keep_(keep)
 {
-    group(keep);
+    group();
 }
 
 WordGroups::WordGroups(const FilePairs& input, const std::function<bool(const PairView&)>& keep)
-    : own_list_(std::make_unique<FilePairList>(input)), pairs_(*own_list_)
+    : own_list_(std::make_unique<FilePairList>(input)), pairs_(*own_list_), keep_(keep)
 {
-    group(keep);
+    group();
 }
 
 WordGroups::~WordGroups() = default;
 
 // A table of about five slots for four pairs, never grown: the pairs are
 // counted before.
-void WordGroups::group(const std::function<bool(const PairView&)>& keep)
+void WordGroups::group()
 {
     const std::size_t pairs = pairs_.size();
     slots_.assign(std::max<std::size_t>(pairs + pairs / 4 + 1, 16), none);
     tags_.assign(slots_.size(), 0);
-    records_.reserve(pairs);
+    firsts_.assign(pairs / 64 + 1, 0);
     // Each pair waits a few pairs while its slot is fetched: the table is
     // far larger than the cache.
     struct Waiting {
@@ -56,8 +56,8 @@ void WordGroups::group(const std::function<bool(const PairView&)>& keep)
     std::size_t taken = 0;
     auto take = [&](const Waiting& next) {
         // Long work that writes nothing obeys a stop between pairs.
-        if (++taken % 65536 == 0) stop_if_interrupted();
-        take_pair(next.id, next.pair, next.hash, keep);
+        if (taken % 65536 == 65535) stop_if_interrupted();
+        take_pair(taken++, next.id, next.pair, next.hash);
     };
     std::size_t queued = 0;
     pairs_.for_each([&](std::uint32_t id, const PairView& pair) {
@@ -68,42 +68,83 @@ void WordGroups::group(const std::function<bool(const PairView&)>& keep)
         waiting[queued++ % ahead] = {id, pair, hash};
     });
     for (std::size_t i = queued > ahead ? queued - ahead : 0; i < queued; ++i) take(waiting[i % ahead]);
-    gather_full(keep);
+    sort_records();
+    gather_full();
 }
 
-void WordGroups::take_pair(std::uint32_t id, const PairView& pair, std::uint64_t hash, const std::function<bool(const PairView&)>& keep)
+void WordGroups::take_pair(std::size_t ordinal, std::uint32_t id, const PairView& pair, std::uint64_t hash)
 {
-    Record& record = records_[find_or_add(id, pair.word, hash)];
+    const std::size_t slot = slot_of(pair.word, hash);
+    if (slots_[slot] == none) {
+        // A new word: of one pair until another comes.
+        slots_[slot] = id;
+        tags_[slot] = static_cast<std::uint8_t>(hash & ~std::uint64_t {record_mark});
+        firsts_[ordinal / 64] |= std::uint64_t {1} << (ordinal % 64);
+        ++singles_;
+        return;
+    }
+    if ((tags_[slot] & record_mark) == 0) {
+        // Its second pair: the first one taken again into a record of its own.
+        const std::uint32_t first = slots_[slot];
+        Record& record = records_.emplace_back();
+        record.first = first;
+        if (pair.word.find(' ') != std::string_view::npos) record.counted = phrase_flag;
+        take_into(record, first, pairs_.at(first));
+        slots_[slot] = static_cast<std::uint32_t>(records_.size() - 1);
+        tags_[slot] |= record_mark;
+        --singles_;
+    }
+    take_into(records_[slots_[slot]], id, pair);
+}
+
+void WordGroups::take_into(Record& record, std::uint32_t id, const PairView& pair)
+{
     if ((record.counted & phrase_flag) != 0) return;
     if ((record.counted & count_mask) == count_mask) throw Failure("a word of the file occurs too often to be counted");
     ++record.counted;
     if (record.first != id && pair.word != pairs_.at(record.first).word) record.counted |= full_flag;
-    if (keep && !keep(pair)) return;
+    if (keep_ && !keep_(pair)) return;
     if (untranslated(pair)) {
         record.counted |= untranslated_flag;
         return;
     }
-    const std::uint32_t group = static_cast<std::uint32_t>(&record - records_.data());
     if (record.last_translated == none) {
         if (id != record.first) {
             record.counted |= translated_later;
-            translated_later_.emplace(group, id);
+            translated_later_.emplace(record.first, id);
         }
-    } else if (pair.translation != pairs_.at(first_translated(group)).translation) {
+    } else if (pair.translation != pairs_.at(first_translated(record)).translation) {
         record.counted |= full_flag;
     }
     record.last_translated = id;
 }
 
-std::uint32_t WordGroups::first_translated(std::uint32_t group) const
+// The records were made at their words' second pairs: put in the order of
+// the first ones, which is the order of the pairs' ids, their slots renamed.
+void WordGroups::sort_records()
 {
-    const Record& record = records_[group];
+    std::vector<std::uint32_t> order(records_.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return records_[a].first < records_[b].first; });
+    std::vector<std::uint32_t> place(records_.size());
+    std::vector<Record> sorted(records_.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) {
+        place[order[k]] = k;
+        sorted[k] = records_[order[k]];
+    }
+    records_.swap(sorted);
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot)
+        if ((tags_[slot] & record_mark) != 0) slots_[slot] = place[slots_[slot]];
+}
+
+std::uint32_t WordGroups::first_translated(const Record& record) const
+{
     if (record.last_translated == none) return none;
-    return (record.counted & translated_later) != 0 ? translated_later_.at(group) : record.first;
+    return (record.counted & translated_later) != 0 ? translated_later_.at(record.first) : record.first;
 }
 
 // The words given in two spellings or with two translations, in full.
-void WordGroups::gather_full(const std::function<bool(const PairView&)>& keep)
+void WordGroups::gather_full()
 {
     // They are few: a bit for each of their hashes, in a field that stays in
     // the cache, turns nearly every other pair away before the table (far
@@ -120,13 +161,13 @@ void WordGroups::gather_full(const std::function<bool(const PairView&)>& keep)
     pairs_.for_each([&](std::uint32_t id, const PairView& pair) {
         const std::size_t bit = bit_of(word_hash(pair.word));
         if ((field[bit / 64] >> (bit % 64) & 1) == 0) return;
-        const std::uint32_t group = find(pair.word);
-        if ((records_[group].counted & full_flag) == 0 || (records_[group].counted & phrase_flag) != 0) return;
+        const std::uint32_t group = record_of(pair.word);
+        if (group == none || (records_[group].counted & full_flag) == 0 || (records_[group].counted & phrase_flag) != 0) return;
         Full& full = full_[group];
         const std::string_view first = pairs_.at(records_[group].first).word;
         if (pair.word != first && std::find(full.spellings.begin(), full.spellings.end(), pair.word) == full.spellings.end())
             full.spellings.push_back(pair.word);
-        if ((keep && !keep(pair)) || untranslated(pair)) return;
+        if ((keep_ && !keep_(pair)) || untranslated(pair)) return;
         const std::size_t line = pairs_.line_of(id);
         auto same = std::find_if(full.translations.begin(), full.translations.end(),
                                  [&](const WordGroup::Translation& t) { return t.text == pair.translation; });
@@ -144,32 +185,27 @@ std::size_t WordGroups::home(std::uint64_t hash) const
     return static_cast<std::size_t>(((hash >> 32) * slots_.size()) >> 32);
 }
 
-std::uint32_t WordGroups::find(std::string_view word) const
+std::size_t WordGroups::slot_of(std::string_view word, std::uint64_t hash) const
 {
-    const std::uint64_t hash = word_hash(word);
-    const auto tag = static_cast<std::uint8_t>(hash);
+    const auto tag = static_cast<std::uint8_t>(hash & ~std::uint64_t {record_mark});
     for (std::size_t slot = home(hash);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-        const std::uint32_t group = slots_[slot];
-        if (group == none) return none;
-        if (tags_[slot] == tag && ascii::equal_ignoring_case(pairs_.at(records_[group].first).word, word)) return group;
+        const std::uint32_t held = slots_[slot];
+        if (held == none) return slot;
+        if ((tags_[slot] & ~record_mark) != tag) continue;
+        const std::uint32_t first = (tags_[slot] & record_mark) != 0 ? records_[held].first : held;
+        if (ascii::equal_ignoring_case(pairs_.at(first).word, word)) return slot;
     }
 }
 
-std::uint32_t WordGroups::find_or_add(std::uint32_t id, std::string_view word, std::uint64_t hash)
+std::uint32_t WordGroups::record_of(std::string_view word) const
 {
-    const auto tag = static_cast<std::uint8_t>(hash);
-    for (std::size_t slot = home(hash);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-        const std::uint32_t group = slots_[slot];
-        if (group == none) {
-            slots_[slot] = static_cast<std::uint32_t>(records_.size());
-            tags_[slot] = tag;
-            Record& record = records_.emplace_back();
-            record.first = id;
-            if (word.find(' ') != std::string_view::npos) record.counted = phrase_flag;
-            return slots_[slot];
-        }
-        if (tags_[slot] == tag && ascii::equal_ignoring_case(pairs_.at(records_[group].first).word, word)) return group;
-    }
+    const std::size_t slot = slot_of(word, word_hash(word));
+    return (tags_[slot] & record_mark) != 0 ? slots_[slot] : none;
+}
+
+bool WordGroups::contains(std::string_view word) const
+{
+    return slots_[slot_of(word, word_hash(word))] != none;
 }
 
 WordGroup WordGroups::made(std::uint32_t group) const
@@ -188,7 +224,7 @@ WordGroup WordGroups::made(std::uint32_t group) const
         const Full& full = full_.at(group);
         made.spellings = full.spellings;
         made.translations = full.translations;
-    } else if (const std::uint32_t first_translated = this->first_translated(group); first_translated != none) {
+    } else if (const std::uint32_t first_translated = this->first_translated(record); first_translated != none) {
         const std::string_view text = first_translated == record.first ? first.translation : pairs_.at(first_translated).translation;
         made.translations.push_back({text, line_of(first_translated),
                                      line_of(record.last_translated), {}});
@@ -196,15 +232,39 @@ WordGroup WordGroups::made(std::uint32_t group) const
     return made;
 }
 
+// A word of one pair, made from the pair as a record of it would be.
+WordGroup WordGroups::made_single(std::uint32_t id, const PairView& pair) const
+{
+    WordGroup made;
+    made.word = pair.word;
+    made.line = pairs_.line_of(id);
+    made.phrase = pair.word.find(' ') != std::string_view::npos;
+    if (made.phrase) return made;
+    made.occurrences = 1;
+    if (keep_ && !keep_(pair)) return made;
+    if (untranslated(pair)) made.untranslated_pair = true;
+    else made.translations.push_back({pair.translation, made.line, made.line, {}});
+    return made;
+}
+
 void WordGroups::for_each(const std::function<void(const WordGroup&)>& visit) const
 {
-    for (std::uint32_t group = 0; group < records_.size(); ++group) visit(made(group));
+    std::size_t ordinal = 0, next_record = 0;
+    pairs_.for_each([&](std::uint32_t id, const PairView& pair) {
+        const std::size_t at = ordinal++;
+        if ((firsts_[at / 64] >> (at % 64) & 1) == 0) return;
+        if (next_record < records_.size() && records_[next_record].first == id) visit(made(static_cast<std::uint32_t>(next_record++)));
+        else visit(made_single(id, pair));
+    });
 }
 
 WordGroup WordGroups::group_of(std::string_view word) const
 {
-    const std::uint32_t group = find(word);
-    return group == none ? WordGroup {} : made(group);
+    const std::size_t slot = slot_of(word, word_hash(word));
+    const std::uint32_t held = slots_[slot];
+    if (held == none) return WordGroup {};
+    if ((tags_[slot] & record_mark) != 0) return made(held);
+    return made_single(held, pairs_.at(held));
 }
 
 } // namespace rune

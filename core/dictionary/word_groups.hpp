@@ -3,10 +3,11 @@
 // (ASCII letters without case): what runemerge decides on, runepatch takes
 // and runepo writes, each with its own policy for a word translated two ways.
 //
-// A group takes 16 bytes and a slot of the table, whatever the file: the
-// pairs stay where they are (a pair list names them by ids), and only a
-// word given in two spellings or with two translations is looked at again
-// in full, in a second pass over the pairs.
+// A word of one pair takes a slot of the table and a bit, a word of more
+// pairs 12 bytes besides, whatever the file: the pairs stay where they are
+// (a pair list names them by ids), and only a word given in two spellings
+// or with two translations is looked at again in full, in a second pass
+// over the pairs.
 #include "core/dictionary/dictionary_input.hpp"
 
 #include <cstddef>
@@ -40,27 +41,28 @@ struct WordGroup {
 
 class WordGroups {
 public:
-    // keep: whether a pair of a word (not a phrase) takes part, asked once
-    // or twice of a pair, so it must only look at the pair; a pair left out
-    // still counts as an occurrence of its word. The groups hold views of
-    // the pairs, which must outlive them.
+    // keep: whether a pair of a word (not a phrase) takes part, asked again
+    // whenever the pair's group is made, so it must only look at the pair;
+    // a pair left out still counts as an occurrence of its word. The groups
+    // hold views of the pairs, which must outlive them.
     explicit WordGroups(const PairList& pairs, const std::function<bool(const PairView&)>& keep = {});
     explicit WordGroups(const FilePairs& input, const std::function<bool(const PairView&)>& keep = {});
     ~WordGroups();
 
     // Each group, in the order of the words' first occurrence.
     void for_each(const std::function<void(const WordGroup&)>& visit) const;
-    std::size_t size() const { return records_.size(); }
-    bool contains(std::string_view word) const { return find(word) != none; }
+    std::size_t size() const { return singles_ + records_.size(); }
+    bool contains(std::string_view word) const;
     // The group of a word, as for_each gives it; none (an empty word) when the file has no such word.
     WordGroup group_of(std::string_view word) const;
 
 private:
     static constexpr std::uint32_t none = UINT32_MAX;
-    // A group in 12 bytes: its word's first pair, the last pair that gives
-    // it a translation, and its count of pairs with flags in the top bits.
-    // The first pair that gives a translation is most often the first
-    // pair; where it is another, it is kept aside.
+    // A word of more than one pair in 12 bytes: its first pair, the last
+    // pair that gives it a translation, and its count of pairs with flags in
+    // the top bits. The first pair that gives a translation is most often
+    // the first pair; where it is another, it is kept aside. A word of one
+    // pair has no record: its slot names the pair.
     struct Record {
         std::uint32_t first = none;
         std::uint32_t last_translated = none;
@@ -71,27 +73,37 @@ private:
     static constexpr std::uint32_t full_flag = 1u << 29;        // two spellings or translations: looked at in full
     static constexpr std::uint32_t translated_later = 1u << 28; // the first translation is not the first pair's
     static constexpr std::uint32_t count_mask = translated_later - 1;
-    std::uint32_t first_translated(std::uint32_t group) const;
+    // A slot's tag: a record's mark, and seven bits of the word's hash.
+    static constexpr std::uint8_t record_mark = 0x80;
+    std::uint32_t first_translated(const Record& record) const;
     struct Full {
         std::vector<std::string_view> spellings;
         std::vector<WordGroup::Translation> translations;
     };
+    using Keep = std::function<bool(const PairView&)>;
 
-    void group(const std::function<bool(const PairView&)>& keep);
-    void gather_full(const std::function<bool(const PairView&)>& keep);
-    std::uint32_t find(std::string_view word) const;
-    std::uint32_t find_or_add(std::uint32_t id, std::string_view word, std::uint64_t hash);
-    void take_pair(std::uint32_t id, const PairView& pair, std::uint64_t hash, const std::function<bool(const PairView&)>& keep);
+    void group();
+    void gather_full();
+    // The slot of the word, or of the empty slot where it would go.
+    std::size_t slot_of(std::string_view word, std::uint64_t hash) const;
+    std::uint32_t record_of(std::string_view word) const; // none for a word of one pair, or none at all
+    void take_pair(std::size_t ordinal, std::uint32_t id, const PairView& pair, std::uint64_t hash);
+    void take_into(Record& record, std::uint32_t id, const PairView& pair);
+    void sort_records();
     std::size_t home(std::uint64_t hash) const;
-    WordGroup made(std::uint32_t group) const;
+    WordGroup made(std::uint32_t record) const;
+    WordGroup made_single(std::uint32_t id, const PairView& pair) const;
 
     std::unique_ptr<FilePairList> own_list_; // for a FilePairs
     const PairList& pairs_;
-    std::vector<Record> records_;            // in order of first occurrence
-    std::vector<std::uint32_t> slots_;       // a group each, or none
-    std::vector<std::uint8_t> tags_;         // a byte of the hash of a slot's word
-    std::unordered_map<std::uint32_t, Full> full_;
-    std::unordered_map<std::uint32_t, std::uint32_t> translated_later_; // group: its first pair with a translation
+    Keep keep_;
+    std::vector<Record> records_;            // the words of more pairs, in order of first occurrence
+    std::size_t singles_ = 0;                // words of one pair
+    std::vector<std::uint32_t> slots_;       // a pair or a record each, or none
+    std::vector<std::uint8_t> tags_;
+    std::vector<std::uint64_t> firsts_;      // a bit for each pair, in file order: the first of its word
+    std::unordered_map<std::uint32_t, Full> full_; // by record
+    std::unordered_map<std::uint32_t, std::uint32_t> translated_later_; // by first pair: the first pair with a translation
 };
 
 } // namespace rune

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -27,7 +28,9 @@ struct Plain {
     std::vector<std::pair<std::string, std::vector<std::size_t>>> translations;
 };
 
-std::vector<Plain> plain_groups(const FilePairs& input)
+using Keep = std::function<bool(const PairView&)>;
+
+std::vector<Plain> plain_groups(const FilePairs& input, const Keep& keep = {})
 {
     std::vector<Plain> groups;
     std::map<std::string, std::size_t> by_word;
@@ -39,6 +42,7 @@ std::vector<Plain> plain_groups(const FilePairs& input)
         ++group.occurrences;
         if (pair.word != group.word && std::find(group.spellings.begin(), group.spellings.end(), pair.word) == group.spellings.end())
             group.spellings.push_back(pair.word);
+        if (keep && !keep({pair.word, pair.translation, false})) continue; // counted, no more
         if (pair.translation.empty() || pair.translation == pair.word) {
             group.untranslated = true;
             continue;
@@ -105,6 +109,11 @@ TEST(WordGroups, TheSameFromTheBytesAndFromThePairsAsAPlainGrouping)
         const std::vector<Plain> expected = plain_groups(read);
         expect_same(WordGroups(in_place), expected);
         expect_same(WordGroups(read), expected);
+        // Pairs left out, as a merge leaves out what a master cannot hold.
+        const Keep keep = [](const PairView& pair) { return pair.translation != "A"; };
+        const std::vector<Plain> kept = plain_groups(read, keep);
+        expect_same(WordGroups(in_place, keep), kept);
+        expect_same(WordGroups(read, keep), kept);
     }
 }
 
