@@ -3,7 +3,8 @@
 # side on the same files, in the page cache:
 # - an executable of MIB MiB (default 512) with about 200 UTF-16 strings a
 #   MiB, as real DLLs have: runescan (default threads and one thread, each
-#   with a fresh dictionary name and with its previous dictionary there),
+#   with a fresh dictionary name and with its previous dictionary there,
+#   and two threads on two processors),
 #   runemap with a master of 200 000 and of 2 000 000 lines, GNU strings
 #   -el, and a plain sequential read (dd bs=1M);
 # - where the machine has Wine, its DLLs and programs joined into one file
@@ -83,6 +84,12 @@ run runescan-1 . env RUNE_THREADS=1 "$bin/finder/runescan" bench.exe scan1.dic
 cp AGAIN.DIC AGAIN1.DIC
 run runescan-again . "$bin/finder/runescan" bench.exe AGAIN.DIC
 run runescan-1-again . env RUNE_THREADS=1 "$bin/finder/runescan" bench.exe AGAIN1.DIC
+# As a machine of two processors runs it, where taskset can say so.
+two_processors=
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
+  two_processors=1
+  run runescan-2cpu . taskset -c 0,1 env RUNE_THREADS=2 "$bin/finder/runescan" bench.exe scan2.dic
+fi
 run runemap-200k m200k "$bin/translator/runemap" bench.exe map.dic
 run runemap-2m m2m "$bin/translator/runemap" bench.exe map.dic
 run runemap-short short "$bin/translator/runemap" bench.exe map.dic
@@ -105,14 +112,18 @@ if [ -d "$wine_programs" ]; then
   cp WINEAGN.DIC WINEAGN1.DIC
   run wine-runescan-again . "$bin/finder/runescan" wine.exe WINEAGN.DIC
   run wine-runescan-1-again . env RUNE_THREADS=1 "$bin/finder/runescan" wine.exe WINEAGN1.DIC
+  if [ -n "$two_processors" ]; then
+    run wine-runescan-2cpu . taskset -c 0,1 env RUNE_THREADS=2 "$bin/finder/runescan" wine.exe wine2.dic
+  fi
   run wine-read . dd if=wine.exe of=/dev/null bs=1M status=none
-  cmp -s WINE.DIC WINE1.DIC && cmp -s WINE.DIC WINEAGN.DIC ||
+  cmp -s WINE.DIC WINE1.DIC && cmp -s WINE.DIC WINEAGN.DIC && { [ -z "$two_processors" ] || cmp -s WINE.DIC WINE2.DIC; } ||
     { echo "bench: runescan's dictionaries of Wine's files differ" >&2; exit 1; }
 fi
 # runemap with one thread, once, untimed: the same dictionary and output.
 (cd m2m && RUNE_THREADS=1 "$bin/translator/runemap" bench.exe map1.dic > "$data/runemap-1.out" 2>/dev/null)
 cmp -s SCAN.DIC SCAN1.DIC && cmp -s TEXT.DIC TEXT1.DIC && cmp -s runescan.out runescan-1.out &&
-  cmp -s m2m/MAP.DIC m2m/MAP1.DIC && cmp -s runemap-2m.out runemap-1.out ||
+  cmp -s m2m/MAP.DIC m2m/MAP1.DIC && cmp -s runemap-2m.out runemap-1.out &&
+  { [ -z "$two_processors" ] || cmp -s SCAN.DIC SCAN2.DIC; } ||
   { echo "bench: the dictionaries or the output differ between the thread counts" >&2; exit 1; }
 
 count_pairs() { echo $(( ($(grep -c $'\r' "$1") - 1) / 2 )); }
@@ -135,12 +146,16 @@ echo "runescan / read               (at most 0.45): $(ratio "${seconds[runescan]
 echo "  previous dictionary there    (at most 0.45): $(ratio "${seconds[runescan-again]}" "${seconds[read]}")"
 echo "runescan, 1 thread / read     (at most 1.5):  $(ratio "${seconds[runescan-1]}" "${seconds[read]}")"
 echo "  previous dictionary there    (at most 1.5):  $(ratio "${seconds[runescan-1-again]}" "${seconds[read]}")"
+[ -n "$two_processors" ] &&
+  echo "runescan, 2 threads on 2 processors / read (at most 1.5): $(ratio "${seconds[runescan-2cpu]}" "${seconds[read]}")"
 if [ -n "${seconds[wine-read]:-}" ]; then
   echo "Wine's files joined, $(stat -c %s wine.exe) bytes, $(count_pairs WINE.DIC) words, read in ${seconds[wine-read]} s:"
   echo "  runescan / read                          $(ratio "${seconds[wine-runescan]}" "${seconds[wine-read]}")" \
     "(previous dictionary there $(ratio "${seconds[wine-runescan-again]}" "${seconds[wine-read]}"))"
   echo "  runescan, 1 thread / read                $(ratio "${seconds[wine-runescan-1]}" "${seconds[wine-read]}")" \
     "(previous dictionary there $(ratio "${seconds[wine-runescan-1-again]}" "${seconds[wine-read]}"))"
+  [ -n "$two_processors" ] &&
+    echo "  runescan, 2 threads on 2 processors / read $(ratio "${seconds[wine-runescan-2cpu]}" "${seconds[wine-read]}")"
   echo "  peak KiB: ${memory[wine-runescan]}, one thread ${memory[wine-runescan-1]}"
 fi
 echo "runemap 200 000 / runescan    (at most 1.2):  $(ratio "${seconds[runemap-200k]}" "${seconds[runescan]}")"
