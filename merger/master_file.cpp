@@ -4,6 +4,7 @@
 #include "merger/master_stream.hpp"
 #include "merger/merge.hpp"
 
+#include "core/base/aside.hpp"
 #include "core/base/failure.hpp"
 #include "core/dictionary/dictionary_format.hpp"
 #include "core/dictionary/dictionary_reader.hpp"
@@ -18,8 +19,6 @@
 #include "core/scan/threaded_scan.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <thread>
 
 namespace rune {
 
@@ -119,58 +118,20 @@ std::uint64_t copy_master(const platform::File& old, std::uint64_t at, const pla
     }
 }
 
-// The old master copied into the new file up to where a reader stops, on a
-// thread of its own while the calling thread reads the master and makes the
-// plan; on the calling thread when no thread can be started. Where the file
-// system can share the old file's blocks with the new one, nothing is
-// copied, and the old file is only read for its first Ctrl-Z.
-class EarlyCopy {
-public:
-    EarlyCopy(const platform::File& old, const platform::File& to) : old_(old), to_(to)
-    {
-        try {
-            thread_ = std::thread([this] { copy(); });
-        } catch (...) { // no thread, or no memory for one
-            copy();
-        }
-    }
-    EarlyCopy(const EarlyCopy&) = delete;
-    EarlyCopy& operator=(const EarlyCopy&) = delete;
-    ~EarlyCopy()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-    // Where the copy stopped, once it is done; its failure thrown here.
-    std::uint64_t stopped()
-    {
-        if (thread_.joinable()) thread_.join();
-        if (failure_) std::rethrow_exception(failure_);
-        return stopped_;
-    }
-
-private:
-    void copy()
-    {
-        try {
-            if (platform::share_content(old_, to_)) {
-                // The new file shares all of the old one's blocks: only the
-                // part after a Ctrl-Z, which goes after the insert, is cut off.
-                const std::uint64_t shared = platform::file_length(to_);
-                stopped_ = std::min(copy_master(old_, 0, nullptr, true), shared);
-                if (stopped_ < shared) platform::truncate(to_, stopped_);
-            } else {
-                stopped_ = copy_master(old_, 0, &to_, true);
-            }
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-    const platform::File& old_;
-    const platform::File& to_;
-    std::uint64_t stopped_ = 0;
-    std::exception_ptr failure_;
-    std::thread thread_;
-};
+// The old master copied into the new file up to where a reader stops;
+// returns where that is. Where the file system can share the old file's
+// blocks with the new one, nothing is copied, and the old file is only
+// read for its first Ctrl-Z.
+std::uint64_t copy_up_to_mark(const platform::File& old, const platform::File& to)
+{
+    if (!platform::share_content(old, to)) return copy_master(old, 0, &to, true);
+    // The new file shares all of the old one's blocks: only the part after
+    // a Ctrl-Z, which goes after the insert, is cut off.
+    const std::uint64_t shared = platform::file_length(to);
+    const std::uint64_t stopped = std::min(copy_master(old, 0, nullptr, true), shared);
+    if (stopped < shared) platform::truncate(to, stopped);
+    return stopped;
+}
 
 // The merge decided nothing to write: the new file goes (a Failure, so the
 // file written aside is removed), the master stays as it is.
@@ -224,11 +185,18 @@ MergeResult merge_into_master(const std::string& typed_dictionary_name, bool str
     const std::string bytes = platform::read_whole(dictionary_file);
     const TranslationsKind kind = translations_kind(bytes);
     if (kind == TranslationsKind::po_of_texts) return merge_texts_into_memory(bytes, dictionary_path, strict);
-    const FilePairs input = kind == TranslationsKind::po ? read_po_input(bytes, dictionary_path) : read_dictionary_input(bytes, dictionary_path);
-    return merge_pairs_into_master(input, strict, std::move(result));
+    if (kind == TranslationsKind::po) return merge_pairs_into_master(read_po_input(bytes, dictionary_path), strict, std::move(result));
+    // A dictionary's pairs where they lie in its bytes.
+    const DictionaryPairs pairs(bytes, dictionary_path);
+    return merge_pairs_into_master(pairs, pairs.header(), strict, std::move(result));
 }
 
 MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeResult result)
+{
+    return merge_pairs_into_master(FilePairList(input), input.header, strict, std::move(result));
+}
+
+MergeResult merge_pairs_into_master(const PairList& input, std::string_view header, bool strict, MergeResult result)
 {
     result.master = resolve_name(dictionary_format::master_file_name);
     const std::string master_path = platform::link_target(result.master);
@@ -245,15 +213,18 @@ MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeRe
         // and its last lines.
         try {
             replace_written(master.path, master.file, [&](const platform::File& to) {
-                EarlyCopy copy(master.file, to);
+                // The old master copied on a thread of its own, and the
+                // file's words grouped on another, while the master is read.
+                Aside<std::uint64_t> copy([&] { return copy_up_to_mark(master.file, to); });
+                Aside<MergeGroups> groups([&input] { return MergeGroups(input); });
                 const MasterStream stream(master.file, platform::file_length(master.file), words_asked(input),
                                           scan_threads_for_this_machine().count);
-                const MergePlan plan = plan_merge(input, [&](std::string_view word) { return stream.lookup(word); });
+                const MergePlan plan = plan_merge(groups.result(), [&](std::string_view word) { return stream.lookup(word); });
                 result.counts = plan.counts;
                 result.conflicts = plan.conflicts;
                 result.warnings = plan.warnings;
                 result.refused = strict && (!plan.conflicts.empty() || !plan.warnings.empty());
-                const std::uint64_t stopped = copy.stopped();
+                const std::uint64_t stopped = copy.result();
                 if (plan.pairs.empty() || result.refused) throw NothingToWrite();
                 stop_if_interrupted();
                 // The last line's earlier answer, where the insert asks for it:
@@ -264,7 +235,7 @@ MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeRe
                     earlier = std::string(MasterStream(again, {word}).lookup(word));
                     return earlier;
                 };
-                const std::string insert = master_insert(stream.tail(), earlier_answer, input.header, plan);
+                const std::string insert = master_insert(stream.tail(), earlier_answer, header, plan);
                 platform::write_all(to, insert.data(), insert.size());
                 copy_master(master.file, stopped, &to, false);
             }, {.before_move = [&] { before_the_new_master(master, result); }});

@@ -26,7 +26,8 @@ struct MasterTail {
 
 class MasterStream {
 public:
-    // Reads the reader to its end; words: those whose answers are asked for.
+    // Reads the reader to its end; words: those whose answers are asked for
+    // (views, whose bytes must outlive the stream).
     MasterStream(DictionaryReader& reader, const std::vector<std::string_view>& words);
     // The same for an open master of about that size, read in parts by up
     // to `threads` threads at once (parts of at least smallest_part bytes).
@@ -51,7 +52,7 @@ private:
     // each word's hash, so that most lines of a large master, which are no
     // word asked for, are passed over after one look at one slot.
     std::size_t slot_of(std::string_view word) const;
-    std::vector<std::string> words_;     // asked for, without repeats
+    std::vector<std::string_view> words_; // asked for, without repeats
     std::vector<std::string> answers_;   // of each word
     std::vector<std::uint32_t> slots_;   // a word each, or none
     std::vector<std::uint8_t> tags_;

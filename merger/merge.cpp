@@ -41,32 +41,45 @@ bool fits_a_master_line(std::string_view word, std::string_view translation)
 }
 
 // Pairs too long for a master line are left out, and warned.
-WordGroups gather(const FilePairs& input, MergeCounts& counts, std::vector<std::string>& warnings)
+MergeCounts left_out(const PairList& pairs, std::vector<std::string>& warnings)
 {
-    for (const InputPair& pair : input.pairs) {
-        if (pair.word.find(' ') != std::string::npos || fits_a_master_line(pair.word, pair.translation)) continue; // a phrase is never merged
+    MergeCounts counts;
+    pairs.for_each([&](std::uint32_t id, const PairView& pair) {
+        if (pair.word.find(' ') != std::string_view::npos || fits_a_master_line(pair.word, pair.translation)) return; // a phrase is never merged
         ++counts.left_out;
-        warnings.push_back("line " + std::to_string(pair.line) + ": the pair is longer than a master line may be (" +
+        warnings.push_back("line " + std::to_string(pairs.line_of(id)) + ": the pair is longer than a master line may be (" +
                            std::to_string(dictionary_format::longest_line) + " bytes): left out");
-    }
-    return WordGroups(input, [](const PairView& pair) { return fits_a_master_line(pair.word, pair.translation); });
+    });
+    return counts;
 }
 
 } // namespace
+
+MergeGroups::MergeGroups(const PairList& pairs)
+    : words(pairs, [](const PairView& pair) { return fits_a_master_line(pair.word, pair.translation); })
+{
+    counts = left_out(pairs, warnings);
+}
 
 MergePlan plan_merge(const FilePairs& input, const MasterIndex& master)
 {
     return plan_merge(input, [&](std::string_view word) { return master.lookup(word); });
 }
 
-std::vector<std::string_view> words_asked(const FilePairs& input)
+std::vector<std::string_view> words_asked(const PairList& pairs)
 {
     std::vector<std::string_view> words;
-    for (const InputPair& pair : input.pairs) {
+    words.reserve(2 * pairs.size());
+    pairs.for_each([&](std::uint32_t, const PairView& pair) {
         words.emplace_back(pair.word);
         if (MasterIndex::is_key(pair.translation)) words.emplace_back(pair.translation);
-    }
+    });
     return words;
+}
+
+std::vector<std::string_view> words_asked(const FilePairs& input)
+{
+    return words_asked(FilePairList(input));
 }
 
 namespace {
@@ -125,9 +138,21 @@ void plan_word(const WordGroup& word, const WordGroups& words, const MasterLooku
 
 MergePlan plan_merge(const FilePairs& input, const MasterLookup& master)
 {
+    return plan_merge(FilePairList(input), master);
+}
+
+MergePlan plan_merge(const PairList& pairs, const MasterLookup& master)
+{
+    return plan_merge(MergeGroups(pairs), master);
+}
+
+MergePlan plan_merge(const MergeGroups& groups, const MasterLookup& master)
+{
     MergePlan plan;
+    plan.counts = groups.counts;
+    plan.warnings = groups.warnings;
     MergeCounts& counts = plan.counts;
-    const WordGroups words = gather(input, counts, plan.warnings);
+    const WordGroups& words = groups.words;
     words.for_each([&](const WordGroup& word) {
         if (word.phrase) {
             ++counts.phrases;
@@ -146,7 +171,7 @@ MergePlan plan_merge(const FilePairs& input, const MasterLookup& master)
     return plan;
 }
 
-std::string master_insert(const MasterTail& tail, const MasterLookup& earlier_answer, const std::string& header, const MergePlan& plan)
+std::string master_insert(const MasterTail& tail, const MasterLookup& earlier_answer, std::string_view header, const MergePlan& plan)
 {
     std::string bytes;
     std::string after; // what goes after the pairs

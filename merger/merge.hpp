@@ -2,6 +2,7 @@
 // Folding the translated pairs of a file into the master dictionary
 // DICTION.TXT of the current directory: one translation per word, or none.
 #include "core/dictionary/dictionary_input.hpp"
+#include "core/dictionary/word_groups.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -37,11 +38,23 @@ struct MergePlan {
 // A word's answer in the master, as the lookup gives it.
 using MasterLookup = std::function<std::string_view(std::string_view word)>;
 
+// The part of the plan that needs no master: the file's words grouped, the
+// pairs too long for a master line counted and warned.
+struct MergeGroups {
+    MergeGroups(const PairList& pairs);
+    MergeCounts counts;
+    std::vector<std::string> warnings;
+    WordGroups words;
+};
+
 // Decides every word of the file against the master's answers.
+MergePlan plan_merge(const MergeGroups& groups, const MasterLookup& master);
+MergePlan plan_merge(const PairList& pairs, const MasterLookup& master);
 MergePlan plan_merge(const FilePairs& input, const MasterLookup& master);
 MergePlan plan_merge(const FilePairs& input, const MasterIndex& master);
 
-// The words whose answers plan_merge asks for.
+// The words whose answers plan_merge asks for: views of the pairs.
+std::vector<std::string_view> words_asked(const PairList& pairs);
 std::vector<std::string_view> words_asked(const FilePairs& input);
 
 struct MasterTail;
@@ -51,7 +64,7 @@ struct MasterTail;
 // word's answer as it was (see compose_master). earlier_answer: the
 // master's answer of its last line's word, asked where that line waits
 // for its translation or stands alone in its pair.
-std::string master_insert(const MasterTail& tail, const MasterLookup& earlier_answer, const std::string& header,
+std::string master_insert(const MasterTail& tail, const MasterLookup& earlier_answer, std::string_view header,
                           const MergePlan& plan);
 
 // The new master's bytes: the old ones with the pairs placed where a reader
@@ -83,8 +96,10 @@ struct MergeResult {
 // of texts goes into the memory of texts (memory_merge.cpp).
 MergeResult merge_into_master(const std::string& typed_dictionary_name, bool strict = false);
 
-// The pairs, checked already, folded into the master as above; result
-// carries what was said before.
+// The pairs, checked already, folded into the master as above (header:
+// the file's first line, for a master made by the merge); result carries
+// what was said before.
+MergeResult merge_pairs_into_master(const PairList& pairs, std::string_view header, bool strict, MergeResult result = {});
 MergeResult merge_pairs_into_master(const FilePairs& input, bool strict, MergeResult result = {});
 
 // The translated entries of a PO file of texts folded into the memory of

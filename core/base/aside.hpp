@@ -1,0 +1,57 @@
+#pragma once
+// Work done on a thread of its own while the calling thread goes on, or on
+// the calling thread at once where no thread can be had: result() waits for
+// it and throws what it threw. The work must only touch what the calling
+// thread leaves alone until then.
+#include <exception>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace rune {
+
+template <class Result> class Aside {
+public:
+    template <class Work> explicit Aside(Work work)
+    {
+        try {
+            thread_ = std::thread([this, work = std::move(work)] { run(work); });
+        } catch (...) { // no thread, or no memory for one
+            run(work);
+        }
+    }
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+    // On the failure path too: the work may use what the caller owns.
+    ~Aside()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    Result& result()
+    {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return *result_;
+    }
+
+private:
+    // Made in place, so a result that cannot be moved is had too.
+    template <class Work> struct Made {
+        const Work& work;
+        operator Result() const { return work(); }
+    };
+    template <class Work> void run(const Work& work)
+    {
+        try {
+            result_.emplace(Made<Work> {work});
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    std::optional<Result> result_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+} // namespace rune
