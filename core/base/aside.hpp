@@ -4,6 +4,7 @@
 // it and throws what it threw. The work must only touch what the calling
 // thread leaves alone until then.
 #include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -12,12 +13,12 @@ namespace rune {
 
 template <class Result> class Aside {
 public:
-    template <class Work> explicit Aside(Work work)
+    template <class Work> explicit Aside(Work work) : work_(std::move(work))
     {
         try {
-            thread_ = std::thread([this, work = std::move(work)] { run(work); });
+            thread_ = std::thread([this] { run(); });
         } catch (...) { // no thread, or no memory for one
-            run(work);
+            run();
         }
     }
     Aside(const Aside&) = delete;
@@ -37,18 +38,19 @@ public:
 
 private:
     // Made in place, so a result that cannot be moved is had too.
-    template <class Work> struct Made {
-        const Work& work;
+    struct Made {
+        const std::function<Result()>& work;
         operator Result() const { return work(); }
     };
-    template <class Work> void run(const Work& work)
+    void run()
     {
         try {
-            result_.emplace(Made<Work> {work});
+            result_.emplace(Made {work_});
         } catch (...) {
             failure_ = std::current_exception();
         }
     }
+    std::function<Result()> work_;
     std::optional<Result> result_;
     std::exception_ptr failure_;
     std::thread thread_;
