@@ -219,17 +219,20 @@ HelperRun run_po_export(const HelperOptions& options)
     const std::vector<std::string>& names = options.names;
     const std::string dictionary_path = resolve_name(names[0], NewName::as_typed);
     platform::File dictionary = platform::open_regular_file(dictionary_path, "dictionary");
-    const std::string bytes = platform::read_whole(dictionary);
     // A program is told by its content, as runepatch tells one.
-    if (bytes.starts_with("MZ")) return run_texts_export(options, dictionary_path, dictionary, bytes);
+    char start[2] = {};
+    if (platform::read_at(dictionary, 0, start, 2) == 2 && std::string_view(start, 2) == "MZ")
+        return run_texts_export(options, dictionary_path, dictionary, platform::read_whole(dictionary));
+    // The PO file's name is judged before the dictionary is read: that takes
+    // seconds for a dictionary of millions of lines.
+    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
+    refuse_device_name(po_path);
+    check_po_name(po_path, dictionary);
+    const std::string bytes = platform::read_whole(dictionary);
     DictionaryPairs pairs(bytes, dictionary_path);
     // In the master a word answered by itself was kept as it is on purpose.
     if (const auto master = existing_master(); master && master->identity == platform::identity(dictionary)) pairs.keep_own_words();
-
-    const std::string po_path = resolve_name(names.size() > 1 ? names[1] : default_po_name(dictionary_path), NewName::as_typed);
-    refuse_device_name(po_path);
     const WordGroups words(pairs);
-    check_po_name(po_path, dictionary);
     // Written aside in pieces; only once it is whole is the old file looked
     // at, kept and replaced, or a strict run refused, leaving nothing.
     struct RefusedByStrict {};
