@@ -3,6 +3,7 @@
 // the calling thread at once where no thread can be had: result() waits for
 // it and throws what it threw. The work must only touch what the calling
 // thread leaves alone until then.
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -29,6 +30,9 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
+    // Whether the work is over: result() then waits no more.
+    bool done() const { return done_.load(std::memory_order_acquire); }
+
     Result& result()
     {
         if (thread_.joinable()) thread_.join();
@@ -49,10 +53,12 @@ private:
         } catch (...) {
             failure_ = std::current_exception();
         }
+        done_.store(true, std::memory_order_release);
     }
     std::function<Result()> work_;
     std::optional<Result> result_;
     std::exception_ptr failure_;
+    std::atomic<bool> done_ {false};
     std::thread thread_;
 };
 

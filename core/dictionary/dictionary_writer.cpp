@@ -10,7 +10,6 @@
 #include "core/platform/name_resolution.hpp"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace rune {
@@ -128,7 +127,7 @@ std::optional<std::string> DictionaryWriter::start()
 
 void DictionaryWriter::begin()
 {
-    if (starting_.joinable()) {
+    if (starting_) {
         finish_start();
     } else if (!started_ && !start_failed_) {
         start_note_ = empty_old_dictionary();
@@ -149,35 +148,27 @@ std::optional<std::string> DictionaryWriter::empty_old_dictionary()
 
 void DictionaryWriter::start_aside()
 {
-    if (started_ || starting_.joinable() || start_failed_ || !regular_ || platform::file_length(file_) == 0) {
+    if (started_ || starting_ || start_failed_ || !regular_ || platform::file_length(file_) == 0) {
         begin();
         return;
     }
     // Room for the pairs held meanwhile, had at once: a buffer doubling its
     // way up would leave the memory of each step behind.
     buffer_.reserve(most_held_while_starting + buffer_size);
-    try {
-        // Only the old file is touched there; this thread keeps to the buffer.
-        starting_ = std::thread([this] {
-            try {
-                start_note_ = empty_old_dictionary();
-            } catch (...) {
-                start_failure_ = std::current_exception();
-            }
-            start_done_.store(true, std::memory_order_release);
-        });
-    } catch (const std::system_error&) {
-        begin(); // no thread to be had: here and now
-    }
+    // Only the old file is touched there; this thread keeps to the buffer.
+    starting_.emplace([this] { return empty_old_dictionary(); });
 }
 
 void DictionaryWriter::finish_start()
 {
-    starting_.join();
-    if (start_failure_) {
+    try {
+        start_note_ = std::move(starting_->result());
+    } catch (...) {
+        starting_.reset();
         start_failed_ = true;
-        std::rethrow_exception(std::exchange(start_failure_, nullptr));
+        throw;
     }
+    starting_.reset();
     started_ = true;
     write_out();
     // The held pairs are out: their room goes back.
@@ -234,10 +225,14 @@ std::optional<std::string> DictionaryWriter::settle_backup(const WorkJudge& is_w
 
 DictionaryWriter::~DictionaryWriter()
 {
-    if (starting_.joinable()) {
-        starting_.join();
-        if (start_failure_) start_failed_ = true;
-        else started_ = true;
+    if (starting_) {
+        try {
+            starting_->result();
+            started_ = true;
+        } catch (...) {
+            start_failed_ = true;
+        }
+        starting_.reset();
     }
     if (!file_.is_open()) return;
     try {
@@ -282,7 +277,7 @@ void DictionaryWriter::write_pair(std::string_view first, std::string_view secon
 
 void DictionaryWriter::write_out_unless_starting()
 {
-    if (!starting_.joinable() || start_done_.load(std::memory_order_acquire) || buffer_.size() >= most_held_while_starting)
+    if (!starting_ || starting_->done() || buffer_.size() >= most_held_while_starting)
         write_out();
 }
 

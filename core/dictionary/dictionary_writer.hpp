@@ -1,17 +1,15 @@
 #pragma once
 // Writing a dictionary file: opened once, checked on the open file, then a
 // header line and pairs of lines, each ending in CR LF.
+#include "core/base/aside.hpp"
 #include "core/platform/platform.hpp"
 
-#include <atomic>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace rune {
@@ -105,11 +103,9 @@ private:
     std::vector<std::size_t> pair_ends_; // in the buffer, after each complete pair
     std::string spare_;                  // the buffer being written out
     std::vector<std::size_t> spare_pair_ends_;
-    // start_aside()'s thread, and what it ended with.
-    std::thread starting_;
+    // start_aside()'s work, until it is waited for; the line it gave.
+    std::optional<Aside<std::optional<std::string>>> starting_;
     std::optional<std::string> start_note_;
-    std::exception_ptr start_failure_;
-    std::atomic<bool> start_done_ {false}; // the thread has ended: it is joined at the next write
     bool start_failed_ = false; // the old dictionary stays as it was
 };
 
