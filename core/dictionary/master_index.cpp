@@ -104,7 +104,7 @@ public:
     {
         const TaggedTable& table = index_.table_;
         if (++keys_in_[TaggedTable::part_of(hash, table.parts())] > table.part_room()) return false;
-        table.prefetch_home(hash, true);
+        table.prefetch_home(hash);
         if (queued_ - taken_ == ahead) take_next();
         pending_[queued_++ % ahead] = {at, hash};
         return true;
@@ -239,7 +239,7 @@ void MasterIndex::fetch(std::string_view word, bool slot_only) const
     if (!is_key(word)) return;
     const std::size_t hash = master_hash(word);
     if (slot_only) {
-        table_.prefetch_home(hash, false);
+        table_.prefetch_home(hash);
     } else if (const std::uint32_t at = table_.at(table_.home(hash)); at != none) {
         arena_.prefetch(at);
     }

@@ -45,15 +45,13 @@ public:
     void set_record(std::size_t slot, std::uint32_t record) { table_[slot] = record; }
 
     std::size_t home(std::size_t hash) const { return part_of(hash, parts_) * (part_mask_ + 1) + (hash & part_mask_); }
-    void prefetch_home(std::size_t hash, bool for_writing) const
+    // A read prefetch also where the slot is to be written: a prefetch for
+    // writing needs an instruction the baseline x86-64 lacks, and the
+    // compiler drops it there without a word.
+    void prefetch_home(std::size_t hash) const
     {
-        if (for_writing) {
-            __builtin_prefetch(&table_[home(hash)], 1);
-            __builtin_prefetch(&tags_[home(hash)], 1);
-        } else {
-            __builtin_prefetch(&table_[home(hash)]);
-            __builtin_prefetch(&tags_[home(hash)]);
-        }
+        __builtin_prefetch(&table_[home(hash)]);
+        __builtin_prefetch(&tags_[home(hash)]);
     }
 
     std::size_t slots() const { return slots_; }
