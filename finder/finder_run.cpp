@@ -25,7 +25,7 @@ void run_finder(Console& console, Diagnostics& diagnostics, const CommandLine& l
 
     WordTally tally;
     ScanThreads ahead;
-    ahead.ahead_bytes = std::size_t {1} << 19; // the workers wait less for the pair writer
+    ahead.ahead_bytes = std::size_t {1} << 21; // the workers wait less for the pair writer
     // The workers count the words they find; the pair writer writes them.
     ahead.worker_step = [&](FoundWords& words) {
         WordTally::Batch batch;
