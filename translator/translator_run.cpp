@@ -11,6 +11,7 @@
 #include "translator/master_dictionary.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -107,38 +108,86 @@ ScanThreads lookups_ahead(MasterDictionary& master, DictionaryWriter& dictionary
 class HeldLookups {
 public:
     HeldLookups(MasterDictionary& master, DictionaryWriter& dictionary, WordTally& tally, std::size_t most_held)
-        : master_(master), dictionary_(dictionary), tally_(tally), most_held_(most_held)
+        : master_(master), dictionary_(dictionary), tally_(tally), most_held_(most_held),
+          batched_(master.size() > cached_master_bytes)
     {
     }
 
-    // Each returns how many words it wrote.
+    // Each returns how many words it wrote. Once the index is there, the
+    // words of a master larger than the cache still go out a few at a time,
+    // so that each is looked up while the next ones are fetched.
     std::size_t add(std::string_view word, std::uint64_t note)
     {
-        if (held_.size() + word.size() + 11 <= most_held_ && !master_.ready_for_notes()) {
+        const bool ready = master_.ready_for_notes();
+        if (ready && !batched_) {
+            const std::size_t written = held_.empty() ? 0 : finish();
+            write(word, note);
+            return written + 1;
+        }
+        if (ready ? held_words_ + 1 < most_in_batch && held_.size() < most_batch_bytes
+                  : held_.size() + word.size() + 11 <= most_held_) {
             hold(word, note);
             return 0;
+        }
+        if (ready) {
+            hold(word, note);
+            return finish();
         }
         const std::size_t written = finish();
         write(word, note);
         return written + 1;
     }
+    // The held words written, in order. The index is larger than the cache:
+    // as the workers do, the slot of the word 16 ahead and the line of the
+    // word 8 ahead are fetched meanwhile.
     std::size_t finish()
     {
-        std::size_t written = 0;
-        for (std::size_t at = 0; at < held_.size(); ++written) {
-            std::uint16_t length;
-            std::memcpy(&length, held_.data() + at, 2);
-            std::uint64_t note = 0;
-            if (held_[at + 2] != '\0') std::memcpy(&note, held_.data() + at + 3, sizeof note);
-            at += 3 + (note != 0 ? sizeof note : 0);
-            write(std::string_view(held_).substr(at, length), note);
-            at += length;
+        constexpr std::size_t slots_ahead = 16, lines_ahead = 8;
+        std::array<HeldWord, slots_ahead> next {};
+        std::size_t at = 0, read = 0, written = 0;
+        auto read_one = [&] {
+            if (at >= held_.size()) return;
+            HeldWord& held = next[read++ % slots_ahead];
+            held = read_held(at);
+            if (held.note == 0) master_.fetch_for_note(held.word, true);
+        };
+        while (read < slots_ahead && at < held_.size()) read_one();
+        while (written < read) {
+            if (const HeldWord& later = next[(written + lines_ahead) % slots_ahead];
+                written + lines_ahead < read && later.note == 0)
+                master_.fetch_for_note(later.word, false);
+            const HeldWord held = next[written++ % slots_ahead];
+            write(held.word, held.note);
+            read_one(); // into the place just written
         }
-        std::string().swap(held_);
+        if (held_.size() > most_batch_bytes) std::string().swap(held_); // the memory of a long wait goes back
+        else held_.clear();
+        held_words_ = 0;
         return written;
     }
 
 private:
+    static constexpr std::size_t most_in_batch = 128;
+    static constexpr std::uint64_t cached_master_bytes = 1 << 20; // its index stays in the cache
+    static constexpr std::size_t most_batch_bytes = 64 * 1024;
+
+    struct HeldWord {
+        std::string_view word;
+        std::uint64_t note = 0;
+    };
+    // The held word at `at`, and `at` moved on past it.
+    HeldWord read_held(std::size_t& at) const
+    {
+        std::uint16_t length;
+        std::memcpy(&length, held_.data() + at, 2);
+        std::uint64_t note = 0;
+        if (held_[at + 2] != '\0') std::memcpy(&note, held_.data() + at + 3, sizeof note);
+        at += 3 + (note != 0 ? sizeof note : 0);
+        const std::string_view word = std::string_view(held_).substr(at, length);
+        at += length;
+        return {word, note};
+    }
+
     // A word held: two bytes of its length, a byte that says whether a
     // note follows, the note, the word.
     void hold(std::string_view word, std::uint64_t note)
@@ -148,6 +197,7 @@ private:
         held_.push_back(note == 0 ? '\0' : '\1');
         if (note != 0) held_.append(reinterpret_cast<const char*>(&note), sizeof note);
         held_.append(word);
+        ++held_words_;
     }
     void write(std::string_view word, std::uint64_t note)
     {
@@ -160,7 +210,9 @@ private:
     DictionaryWriter& dictionary_;
     WordTally& tally_;
     std::size_t most_held_;
+    bool batched_;
     std::string held_; // words held while the index is made, one after the other
+    std::size_t held_words_ = 0;
 };
 
 } // namespace

@@ -320,14 +320,17 @@ TEST_F(EndToEnd, WindowsProgramsDeclareLongPathAwareness)
 // Large enough to be scanned by several threads: what the user sees is
 // the same with one thread and with four, and the words are all there;
 // also with words so dense (as in nearly all text) that the pair writer
-// makes the translator's pairs itself.
+// makes the translator's pairs itself. The master is larger than the cache
+// keeps, so the words one thread looks up go out a few at a time.
 TEST_F(EndToEnd, ThreadsChangeNothingTheToolsWrite)
 {
     constexpr std::size_t size = 12 << 20;
+    std::string padding; // pairs of words the program does not hold
+    for (int i = 0; padding.size() < (3 << 19); ++i) padding += line("Unheld" + std::to_string(i)) + line(big5("項目"));
     for (const std::size_t spacing : {1000, 60}) {
         auto image = testing::filler_image(size);
         Words words;
-        std::string master = header("OLD.EXE");
+        std::string master = header("OLD.EXE") + padding;
         std::vector<std::pair<std::string, std::string>> translated;
         for (std::size_t offset = 12000, i = 0; offset + 100 < size; offset += spacing, ++i) {
             std::string word = "Item";
