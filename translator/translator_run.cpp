@@ -118,26 +118,24 @@ public:
     // so that each is looked up while the next ones are fetched.
     std::size_t add(std::string_view word, std::uint64_t note)
     {
-        const bool ready = master_.ready_for_notes();
-        if (ready && !batched_) {
+        if (!master_.ready_for_notes()) {
+            if (held_.size() + word.size() + 11 <= most_held_) {
+                hold(word, note);
+                return 0;
+            }
+            const std::size_t written = finish(); // waits for the index
+            write(word, note);
+            return written + 1;
+        }
+        if (!batched_) {
             const std::size_t written = held_.empty() ? 0 : finish();
             write(word, note);
             return written + 1;
         }
-        if (ready ? held_words_ + 1 < most_in_batch && held_.size() < most_batch_bytes
-                  : held_.size() + word.size() + 11 <= most_held_) {
-            hold(word, note);
-            return 0;
-        }
-        if (ready) {
-            hold(word, note);
-            return finish();
-        }
-        const std::size_t written = finish();
-        write(word, note);
-        return written + 1;
+        hold(word, note);
+        return held_words_ < most_in_batch && held_.size() < most_batch_bytes ? 0 : finish();
     }
-    // The held words written, in order. The index is larger than the cache:
+    // The held words written, in order. The index may be larger than the cache:
     // as the workers do, the slot of the word 16 ahead and the line of the
     // word 8 ahead are fetched meanwhile.
     std::size_t finish()
