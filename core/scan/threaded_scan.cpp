@@ -298,7 +298,7 @@ private:
             switch (task.kind) {
             case Task::Kind::stop: return;
             case Task::Kind::free: break; // freed here, off the calling thread
-            case Task::Kind::notes: make_waiting_notes(results_[task.k % results_.size()]); break;
+            case Task::Kind::notes: make_waiting_notes(task.k); break;
             case Task::Kind::scan: scan_and_note(task.k, buffer, std::move(task.sink)); break;
             }
         }
@@ -349,14 +349,16 @@ private:
         }
     }
 
-    // The notes of a scanned chunk that waited for ready().
-    void make_waiting_notes(ChunkResult& result)
+    // The notes of scanned chunk k, which waited for ready().
+    void make_waiting_notes(std::size_t k)
     {
+        ChunkResult& result = results_[k % results_.size()];
         try {
             take_worker_step(*result.sink);
         } catch (...) {
             result.sink->forget_notes();
         }
+        bool awaited = false;
         {
             std::lock_guard lock(mutex_);
             // What was made of the words is held too.
@@ -364,8 +366,9 @@ private:
             held_ = held_ - result.held + held;
             result.held = held;
             result.notes = Notes::done;
+            awaited = k == consumed_;
         }
-        ready_.notify_one();
+        if (awaited) ready_.notify_one();
     }
 
     // Scans chunk k and makes its notes where they can be made now.
@@ -383,6 +386,7 @@ private:
             result.failed = true;
             noted = true; // the calling thread scans the chunk again itself
         }
+        bool awaited = false;
         {
             std::lock_guard lock(mutex_);
             result.held = result.sink ? result.sink->capacity() : 0;
@@ -390,8 +394,12 @@ private:
             result.notes = noted ? Notes::done : Notes::waiting;
             if (!noted) ++waiting_notes_;
             result.ready = true;
+            awaited = k == consumed_;
         }
-        ready_.notify_one(); // only the calling thread waits for results
+        // Only the calling thread waits for results, and only for the chunk
+        // it hands on next: a wake-up for any other would only put it back
+        // to sleep, which costs it more than the chunk's hand-on.
+        if (awaited) ready_.notify_one();
     }
 
     // Under the mutex: the first chunk whose notes wait (there is one). A
