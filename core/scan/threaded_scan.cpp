@@ -342,6 +342,8 @@ private:
             }
             // Until the calling thread is done, there may be sinks to free.
             if (next_ >= chunks_ && waiting_notes_ == 0 && handed_on_all_) return task;
+            // No more room: the calling thread must hand on what is done.
+            if (done(consumed_)) ready_.notify_one();
             ++idle_workers_;
             if (waiting_notes_ > 0) room_.wait_for(lock, std::chrono::milliseconds(1)); // ready() gives no signal
             else room_.wait(lock);
@@ -366,7 +368,7 @@ private:
             held_ = held_ - result.held + held;
             result.held = held;
             result.notes = Notes::done;
-            awaited = k == consumed_;
+            awaited = k >= consumed_ && caller_has_enough();
         }
         if (awaited) ready_.notify_one();
     }
@@ -394,11 +396,10 @@ private:
             result.notes = noted ? Notes::done : Notes::waiting;
             if (!noted) ++waiting_notes_;
             result.ready = true;
-            awaited = k == consumed_;
+            awaited = k >= consumed_ && caller_has_enough();
         }
-        // Only the calling thread waits for results, and only for the chunk
-        // it hands on next: a wake-up for any other would only put it back
-        // to sleep, which costs it more than the chunk's hand-on.
+        // Only the calling thread waits for results, for the chunk it hands
+        // on next: it is woken once that one and a few after it are done.
         if (awaited) ready_.notify_one();
     }
 
@@ -414,6 +415,26 @@ private:
         settled_ = k;
         while (!(slot(k).ready && slot(k).notes == Notes::waiting)) ++k;
         return k;
+    }
+
+    // Under the mutex: whether chunk k is scanned with its notes made.
+    bool done(std::size_t k) const
+    {
+        if (k >= chunks_ || k >= consumed_ + results_.size()) return false;
+        const ChunkResult& result = results_[k % results_.size()];
+        return result.ready && result.notes == Notes::done;
+    }
+    // Under the mutex: whether the calling thread, waiting for the chunk it
+    // hands on next, has enough to do to be woken: a wake-up costs it more
+    // than handing on a chunk, so that chunk and the next few are done, or
+    // all that remain, or as many as the workers may take before it hands
+    // some on.
+    bool caller_has_enough() const
+    {
+        constexpr std::size_t enough = 8;
+        std::size_t k = consumed_;
+        while (k < consumed_ + enough && done(k)) ++k;
+        return k > consumed_ && (k == consumed_ + enough || k == chunks_ || !has_room(1));
     }
 
     // Under the mutex: whether a worker may take `chunks` more chunks.
