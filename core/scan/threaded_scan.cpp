@@ -342,7 +342,7 @@ private:
             }
             // Until the calling thread is done, there may be sinks to free.
             if (next_ >= chunks_ && waiting_notes_ == 0 && handed_on_all_) return task;
-            // No more room: the calling thread must hand on what is done.
+            // Nothing to take until the calling thread hands on what is done.
             if (done(consumed_)) ready_.notify_one();
             ++idle_workers_;
             if (waiting_notes_ > 0) room_.wait_for(lock, std::chrono::milliseconds(1)); // ready() gives no signal
