@@ -56,10 +56,6 @@ bool look_up(const MasterDictionary& master, FoundWords& words)
     return true;
 }
 
-// Words are looked up by the workers that find them, once the index is
-// there; until then they go on scanning, holding what they found: more for
-// a larger master, which takes longer to index. The workers also count the
-// words and make their pairs; where they could not, the pair writer does.
 // Bytes of words held while the master is indexed: more for a larger
 // master, which takes longer to index.
 std::size_t held_while_indexing(const MasterDictionary& master)
@@ -67,6 +63,10 @@ std::size_t held_while_indexing(const MasterDictionary& master)
     return (std::size_t {1} << 20) + static_cast<std::size_t>(std::min<std::uint64_t>(master.size(), 1u << 30));
 }
 
+// Words are looked up by the workers that find them, once the index is
+// there; until then they go on scanning, holding what they found. The
+// workers also count the words and make their pairs; where they could not,
+// the pair writer does.
 // A chunk of many words (nearly all text) gets its pairs from the pair
 // writer, which is busy with its progress lines anyway: held ahead, its
 // pairs would take up to three times the memory of its words.
