@@ -18,6 +18,7 @@
 #endif
 #endif
 
+#include <algorithm>
 #include <atomic>
 
 namespace rune::kernels {
@@ -120,66 +121,200 @@ std::uint64_t next_marks(std::uint64_t from, std::uint64_t non_marks)
 // by the scan and always empties the candidate; a start is the only place a
 // character is appended. So where fewer than four starts follow each other
 // without a clear between them, the candidate never reaches four characters
-// and all that remains of the stretch is the wordlike flag. Returns a
-// position with an empty candidate from which the pair-by-pair scan must go
-// on: just after a clear, or where the skipping stopped.
+// and all that remains of the stretch is the wordlike flag.
 //
 // Each block of 64 positions is looked at on its own: its runs of four
 // starts, the starts before its first clear (which lengthen the chain it
 // comes in with) and those after its last clear (the chain it hands on). The
 // chain is all that passes from block to block, a sum and a choice, so the
 // processor need not wait for one block to finish before it starts the next.
-//
-// Only an emitted word lowers the wordlike flag, so in most stretches it is
-// already up and the letters need no looking at: with `track_letters` the
-// skip stops after the first block that raises it, and the caller goes on
-// without.
+struct SkipState {
+    std::size_t i;       // the next block
+    std::size_t restart; // before the chain of starts that runs on at the block's start
+    int chain = 0;       // starts since the last clear, 0 to 3
+    std::uint64_t letters = 0;
+
+    // A position with an empty candidate from which the pair-by-pair scan
+    // must go on: just after a clear, or where the skipping stopped.
+    std::size_t stop() const { return chain == 0 ? i : restart; }
+};
+
+// One block's step: false where the skip stops before it, or, with
+// track_letters, just after the first block that raises the wordlike flag
+// (only an emitted word lowers it, so in most stretches it is already up and
+// the letters need no looking at: the caller goes on without).
+template <bool track_letters>
+inline __attribute__((always_inline)) bool skip_block(SkipState& state, std::uint64_t starts, std::uint64_t clears,
+                                                      std::uint64_t letters)
+{
+    const std::uint64_t non_marks = ~(starts | clears);
+    // Starts whose previous one, two, three marks in the block are starts too.
+    const std::uint64_t second = next_marks(starts, non_marks) & starts;
+    const std::uint64_t third = next_marks(second, non_marks) & starts;
+    const std::uint64_t fourth = next_marks(third, non_marks) & starts;
+    // The starts before the first clear (starts and clears never share a
+    // bit), and after the last one.
+    const int lead = std::popcount(starts & (clears - 1));
+    const int last_clear = std::countl_zero(clears | 1); // bit 0 stands in for none
+    const int tail = std::popcount(starts & ~(~std::uint64_t {0} >> last_clear));
+    if (fourth != 0 || state.chain + lead >= 4) return false;
+    if constexpr (track_letters) state.letters |= starts & letters;
+    if (clears != 0) {
+        state.restart = state.i + static_cast<std::size_t>(64 - last_clear);
+        state.chain = tail;
+    } else {
+        if (state.chain == 0) state.restart = state.i;
+        state.chain += lead;
+    }
+    state.i += 64;
+    return !(track_letters && state.letters != 0);
+}
+
+// Skips, with an empty candidate, the blocks in which no word can be handed
+// on, from state.i up to where the bytes end; false where it stopped short.
 template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char), bool track_letters>
+inline __attribute__((always_inline)) bool skip_each_block(SkipState& state, const unsigned char* data,
+                                                           std::size_t size, unsigned char lowest)
+{
+    while (state.i + 65 <= size) {
+        const Classes masks = masks_of(data + state.i, lowest);
+        if (!skip_block<track_letters>(state, masks.starts, masks.clears, masks.letters)) return false;
+    }
+    return true;
+}
+
+// For the kernels that take the blocks one at a time only.
+struct NoGroups {
+    static constexpr std::size_t alone = 0; // bytes taken block by block before any group
+    template <bool track_letters>
+    static bool skip(SkipState&, const unsigned char*, std::size_t, unsigned char)
+    {
+        return true;
+    }
+};
+
+#if defined(RUNE_HAVE_AVX512_PATH)
+#define RUNE_AVX512_GROUPS_TARGET "avx512f,avx512bw,avx512cd,avx512vpopcntdq,bmi,bmi2,popcnt"
+// Eight blocks at once. On one block the steps above are scalar and one
+// after the other, so they, not the compares, set the skip's speed; here the
+// eight blocks' masks stand side by side in the lanes of one register and
+// each step is taken for all of them together. The chain each block comes
+// in with is carried across the lanes: a block with a clear hands on its
+// tail, a block with neither clears nor starts (zero padding) the chain it
+// came in with. From the first block where the skip may stop, or one of
+// starts without a clear, the group is gone through block by block.
+struct Avx512Groups {
+    // Most skips stop within a few blocks: those are not worth a group.
+    static constexpr std::size_t alone = 8 * 64;
+    // The masked forms, with every lane: GCC 12's plain ones start from an
+    // undefined register and warn that it may be used.
+    static constexpr __mmask8 all_lanes = 0xFF;
+
+    // next_marks in every lane.
+    __attribute__((target(RUNE_AVX512_GROUPS_TARGET))) static inline __m512i next_marks(__m512i from,
+                                                                                        __m512i non_marks)
+    {
+        return _mm512_add_epi64(_mm512_maskz_slli_epi64(all_lanes, from, 1), non_marks);
+    }
+
+    template <bool track_letters>
+    __attribute__((target(RUNE_AVX512_GROUPS_TARGET))) static inline bool
+    skip(SkipState& state, const unsigned char* data, std::size_t size, unsigned char lowest)
+    {
+        constexpr std::size_t group = 8 * 64;
+        const __m512i one = _mm512_set1_epi64(1);
+        while (state.i + group + 1 <= size) {
+            std::uint64_t starts[8];
+            std::uint64_t clears[8];
+            std::uint64_t letters[8] = {};
+            __m512i s = _mm512_setzero_si512();
+            __m512i c = _mm512_setzero_si512();
+            for (std::size_t j = 0; j < 8; ++j) {
+                const avx512::Classes masks = avx512::classify_block(data + state.i + 64 * j, lowest);
+                starts[j] = masks.starts;
+                clears[j] = masks.clears;
+                if constexpr (track_letters) letters[j] = masks.letters;
+                const auto lane = static_cast<__mmask8>(1u << j);
+                s = _mm512_mask_set1_epi64(s, lane, static_cast<long long>(masks.starts));
+                c = _mm512_mask_set1_epi64(c, lane, static_cast<long long>(masks.clears));
+            }
+            const __m512i non_marks = _mm512_ternarylogic_epi64(s, c, c, 0x03); // ~(s | c)
+            const __m512i second = _mm512_and_si512(next_marks(s, non_marks), s);
+            const __m512i third = _mm512_and_si512(next_marks(second, non_marks), s);
+            const __mmask8 with_four = _mm512_test_epi64_mask(next_marks(third, non_marks), s);
+            const __mmask8 with_clears = _mm512_test_epi64_mask(c, c);
+            const __mmask8 with_starts = _mm512_test_epi64_mask(s, s);
+            const __m512i lead = _mm512_popcnt_epi64(_mm512_and_si512(s, _mm512_sub_epi64(c, one)));
+            const __m512i last_clear = _mm512_lzcnt_epi64(_mm512_or_si512(c, one));
+            const __m512i before_tail = _mm512_maskz_srlv_epi64(all_lanes, _mm512_set1_epi64(-1), last_clear);
+            const __m512i tail = _mm512_popcnt_epi64(_mm512_ternarylogic_epi64(before_tail, s, s, 0x0C)); // s & ~b
+            // The chain after each block, in three steps of 1, 2 and 4 lanes:
+            // the first block takes the incoming chain where it has no clear,
+            // so every lane is at most seven lanes after a known one.
+            const __m512i incoming = _mm512_set1_epi64(state.chain);
+            __m512i after = _mm512_mask_mov_epi64(tail, static_cast<__mmask8>(~with_clears & 1u), incoming);
+            unsigned known = with_clears | 1u;
+            after = _mm512_mask_alignr_epi64(after, static_cast<__mmask8>(~known), after, after, 7);
+            known |= known << 1;
+            after = _mm512_mask_alignr_epi64(after, static_cast<__mmask8>(~known), after, after, 6);
+            known |= known << 2;
+            after = _mm512_mask_alignr_epi64(after, static_cast<__mmask8>(~known), after, after, 4);
+            const __m512i before = _mm512_maskz_alignr_epi64(all_lanes, after, incoming, 7);
+            const __mmask8 too_long =
+                _mm512_mask_cmpge_epu64_mask(with_clears, _mm512_add_epi64(before, lead), _mm512_set1_epi64(4));
+            const unsigned may_stop = with_four | too_long | (with_starts & ~with_clears);
+            // The blocks before the first that may stop the skip are passed at once.
+            const auto passed = static_cast<std::size_t>(may_stop != 0 ? std::countr_zero(may_stop) : 8);
+            if (passed > 0) {
+                alignas(64) std::uint64_t chains[8];
+                _mm512_store_si512(chains, after);
+                state.chain = static_cast<int>(chains[passed - 1]);
+                const unsigned passed_clears = with_clears & ((1u << passed) - 1);
+                if (state.chain != 0 && passed_clears != 0) { // else the restart stays, or is not wanted
+                    const auto last = static_cast<std::size_t>(31 - std::countl_zero(passed_clears));
+                    alignas(64) std::uint64_t clear_ends[8];
+                    _mm512_store_si512(clear_ends, last_clear);
+                    state.restart = state.i + 64 * last + 64 - clear_ends[last];
+                }
+                state.i += 64 * passed;
+                if constexpr (track_letters) {
+                    for (std::size_t j = 0; j < passed; ++j) state.letters |= starts[j] & letters[j];
+                    if (state.letters != 0) return false;
+                }
+            }
+            for (std::size_t j = passed; j < 8; ++j)
+                if (!skip_block<track_letters>(state, starts[j], clears[j], letters[j])) return false;
+        }
+        return true;
+    }
+};
+#endif
+
+template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char), typename Groups,
+          bool track_letters>
 inline __attribute__((always_inline)) std::size_t skip_blocks(const unsigned char* data, std::size_t from,
                                                               std::size_t size, unsigned char lowest, bool& wordlike)
 {
-    std::size_t i = from;
-    std::size_t restart = from; // before the chain of starts that runs on at the block's start
-    int chain = 0;              // starts since the last clear, 0 to 3
-    std::uint64_t letters = 0;
-    while (i + 65 <= size) {
-        const Classes masks = masks_of(data + i, lowest);
-        const std::uint64_t non_marks = ~(masks.starts | masks.clears);
-        // Starts whose previous one, two, three marks in the block are starts too.
-        const std::uint64_t second = next_marks(masks.starts, non_marks) & masks.starts;
-        const std::uint64_t third = next_marks(second, non_marks) & masks.starts;
-        const std::uint64_t fourth = next_marks(third, non_marks) & masks.starts;
-        // The starts before the first clear (starts and clears never share a
-        // bit), and after the last one.
-        const int lead = std::popcount(masks.starts & (masks.clears - 1));
-        const int last_clear = std::countl_zero(masks.clears | 1); // bit 0 stands in for none
-        const int tail = std::popcount(masks.starts & ~(~std::uint64_t {0} >> last_clear));
-        if (fourth != 0 || chain + lead >= 4) break;
-        if constexpr (track_letters) letters |= masks.starts & masks.letters;
-        if (masks.clears != 0) {
-            restart = i + static_cast<std::size_t>(64 - last_clear);
-            chain = tail;
-        } else {
-            if (chain == 0) restart = i;
-            chain += lead;
-        }
-        i += 64;
-        if (track_letters && letters != 0) break;
-    }
-    if (letters != 0) wordlike = true;
-    return chain == 0 ? i : restart;
+    SkipState state {from, from};
+    // Most skips stop within a few blocks: those are not worth a group.
+    const std::size_t first_blocks = std::min(size, from + Groups::alone + 64);
+    if (skip_each_block<Classes, masks_of, track_letters>(state, data, first_blocks, lowest) &&
+        Groups::template skip<track_letters>(state, data, size, lowest))
+        skip_each_block<Classes, masks_of, track_letters>(state, data, size, lowest);
+    if (state.letters != 0) wordlike = true;
+    return state.stop();
 }
 
 // The skip, looking at the letters only until the wordlike flag is up.
-template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char)>
+template <typename Classes, Classes (*masks_of)(const unsigned char*, unsigned char), typename Groups = NoGroups>
 inline __attribute__((always_inline)) std::size_t skip_quiet(const unsigned char* data, std::size_t from,
                                                              std::size_t size, unsigned char lowest, bool& wordlike)
 {
     if (!wordlike) {
-        from = skip_blocks<Classes, masks_of, true>(data, from, size, lowest, wordlike);
+        from = skip_blocks<Classes, masks_of, Groups, true>(data, from, size, lowest, wordlike);
         if (!wordlike) return from;
     }
-    return skip_blocks<Classes, masks_of, false>(data, from, size, lowest, wordlike);
+    return skip_blocks<Classes, masks_of, Groups, false>(data, from, size, lowest, wordlike);
 }
 
 #if defined(RUNE_HAVE_AVX2_PATH)
@@ -195,6 +330,12 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) std::size_t
 skip_quiet_avx512(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest, bool& wordlike)
 {
     return skip_quiet<avx512::Classes, avx512::classify_block>(data, from, size, lowest, wordlike);
+}
+
+__attribute__((target(RUNE_AVX512_GROUPS_TARGET))) std::size_t skip_quiet_avx512_groups(
+    const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest, bool& wordlike)
+{
+    return skip_quiet<avx512::Classes, avx512::classify_block, Avx512Groups>(data, from, size, lowest, wordlike);
 }
 #endif
 
@@ -215,6 +356,7 @@ Skip skip_of(Kernel kernel)
     switch (kernel) {
 #if defined(RUNE_HAVE_AVX512_PATH)
     case Kernel::avx512bw: return skip_quiet_avx512;
+    case Kernel::avx512_groups: return skip_quiet_avx512_groups;
 #endif
 #if defined(RUNE_HAVE_AVX2_PATH)
     case Kernel::avx2: return skip_quiet_avx2;
@@ -249,6 +391,9 @@ std::vector<Kernel> available_kernels()
 #if defined(RUNE_HAVE_AVX512_PATH)
     if (kernels.back() == Kernel::avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
         kernels.push_back(Kernel::avx512bw);
+    if (kernels.back() == Kernel::avx512bw && __builtin_cpu_supports("avx512cd") &&
+        __builtin_cpu_supports("avx512vpopcntdq"))
+        kernels.push_back(Kernel::avx512_groups);
 #endif
     return kernels;
 }

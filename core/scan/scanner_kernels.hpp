@@ -1,13 +1,15 @@
 #pragma once
 // The scanner's bulk steps over a piece of bytes, with SIMD where the
-// processor has it (AVX-512BW or AVX2 chosen at run time). Inside the core only.
+// processor has it (AVX-512 or AVX2 chosen at run time). Inside the core only.
 #include <cstddef>
 #include <vector>
 
 namespace rune::kernels {
 
 // The ways of skipping quiet stretches; each finds the same words.
-enum class Kernel { portable, sse2, avx2, avx512bw };
+// avx512_groups takes eight blocks at once where the processor also has the
+// AVX-512 population and leading-zero counts.
+enum class Kernel { portable, sse2, avx2, avx512bw, avx512_groups };
 
 // Those this build and processor can run, the best last (the one used
 // unless another is asked for).

@@ -42,6 +42,44 @@ inline std::string random_stream(std::mt19937& random, std::size_t target)
     return stream;
 }
 
+// Streams where the skip goes far: code-like bytes and zero padding, with
+// here and there a lone start, a start and its letter, or a short word, so
+// chains of starts run across blocks and groups of blocks, and end anywhere.
+inline std::string quiet_stream(std::mt19937& random, std::size_t target)
+{
+    std::string stream;
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    while (stream.size() < target) {
+        switch (pick(12)) {
+        case 0: case 1: case 2: case 3: // code-like bytes, one in six zero
+            for (int i = 0, n = 1 + pick(900); i < n; ++i)
+                stream += static_cast<char>(pick(6) == 0 ? 0 : 1 + pick(255));
+            break;
+        case 4: case 5: case 6: stream.append(static_cast<std::size_t>(1 + pick(1200)), '\0'); break;
+        case 7: case 8: // a lone start, a digit or a letter
+            stream += static_cast<char>(pick(2) == 0 ? '0' + pick(10) : 'a' + pick(26));
+            stream.append(static_cast<std::size_t>(1 + pick(3)), '\0');
+            break;
+        case 9: // a start cleared at once
+            stream += static_cast<char>(33 + pick(94));
+            stream += '\0';
+            stream += static_cast<char>(1 + pick(255));
+            stream += static_cast<char>(1 + pick(255));
+            break;
+        case 10: { // a word, or the start of one; of digits alone, it needs a letter seen before
+            const bool digits = pick(2) == 0;
+            for (int i = 0, n = 1 + pick(6); i < n; ++i) {
+                stream += static_cast<char>(digits ? '0' + pick(10) : 33 + pick(94));
+                stream += '\0';
+            }
+            break;
+        }
+        case 11: stream += static_cast<char>(pick(256)); break; // a shift
+        }
+    }
+    return stream;
+}
+
 // An image like a resource section: UTF-16 string tables (length-prefixed
 // strings, phrases, menu texts with '&', digits, odd offsets) between runs
 // of code-like bytes and zero padding, so words land on every block edge.

@@ -24,8 +24,9 @@ using namespace std::string_literals;
 namespace rune {
 namespace {
 
-using testing::random_stream;
 using testing::nul_unit;
+using testing::quiet_stream;
+using testing::random_stream;
 using testing::utf16;
 using Words = std::vector<std::string>;
 
@@ -94,7 +95,9 @@ TEST(Scanner, CandidateLongerThanTheLimitIsAFailure)
     EXPECT_THROW(scan_stream(utf16(text + "a") + nul, 32), Failure);
 }
 
-// Every kernel the machine has, each in turn, finds the plain scanner's words.
+// Every kernel the machine has, each in turn, finds the plain scanner's
+// words: in streams full of corners, and in long quiet ones, where the skip
+// takes many blocks at once.
 TEST(Scanner, MatchesThePlainScannerOnRandomStreams)
 {
     const std::vector<kernels::Kernel> available = kernels::available_kernels();
@@ -102,8 +105,9 @@ TEST(Scanner, MatchesThePlainScannerOnRandomStreams)
         SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
         kernels::use_kernel(kernel);
         std::mt19937 random(20261222);
-        for (int round = 0; round < 3000; ++round) {
-            const std::string stream = random_stream(random, 1 + random() % 3000);
+        for (int round = 0; round < 4000; ++round) {
+            const std::string stream =
+                round < 3000 ? random_stream(random, 1 + random() % 3000) : quiet_stream(random, 1 + random() % 30000);
             const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
             for (unsigned char lowest : {32, 33}) {
                 const Words expected = reference::scan(bytes, stream.size(), lowest);
