@@ -217,27 +217,45 @@ struct Avx512Groups {
         return _mm512_add_epi64(_mm512_maskz_slli_epi64(all_lanes, from, 1), non_marks);
     }
 
+    // A group's masks, as the lanes of a register will hold them.
+    struct Masks {
+        alignas(64) std::uint64_t starts[8];
+        alignas(64) std::uint64_t clears[8];
+        std::uint64_t letters[8];
+    };
+
+    template <bool track_letters>
+    __attribute__((target(RUNE_AVX512_GROUPS_TARGET))) static inline void
+    classify_group(const unsigned char* data, unsigned char lowest, Masks& masks)
+    {
+        for (std::size_t j = 0; j < 8; ++j) {
+            const avx512::Classes classes = avx512::classify_block(data + 64 * j, lowest);
+            masks.starts[j] = classes.starts;
+            masks.clears[j] = classes.clears;
+            masks.letters[j] = track_letters ? classes.letters : 0;
+        }
+    }
+
+    // The masks of the next group are stored while this one is worked out
+    // from the masks stored the round before: loaded as one register right
+    // after they are stored, the eight would wait for the stores.
     template <bool track_letters>
     __attribute__((target(RUNE_AVX512_GROUPS_TARGET))) static inline bool
     skip(SkipState& state, const unsigned char* data, std::size_t size, unsigned char lowest)
     {
         constexpr std::size_t group = 8 * 64;
         const __m512i one = _mm512_set1_epi64(1);
-        while (state.i + group + 1 <= size) {
-            std::uint64_t starts[8];
-            std::uint64_t clears[8];
-            std::uint64_t letters[8] = {};
-            __m512i s = _mm512_setzero_si512();
-            __m512i c = _mm512_setzero_si512();
-            for (std::size_t j = 0; j < 8; ++j) {
-                const avx512::Classes masks = avx512::classify_block(data + state.i + 64 * j, lowest);
-                starts[j] = masks.starts;
-                clears[j] = masks.clears;
-                if constexpr (track_letters) letters[j] = masks.letters;
-                const auto lane = static_cast<__mmask8>(1u << j);
-                s = _mm512_mask_set1_epi64(s, lane, static_cast<long long>(masks.starts));
-                c = _mm512_mask_set1_epi64(c, lane, static_cast<long long>(masks.clears));
-            }
+        if (state.i + group + 1 > size) return true;
+        Masks rounds[2];
+        std::size_t now = 0;
+        classify_group<track_letters>(data + state.i, lowest, rounds[now]);
+        for (;;) {
+            const bool more = state.i + 2 * group + 1 <= size;
+            if (more) classify_group<track_letters>(data + state.i + group, lowest, rounds[now ^ 1]);
+            const Masks& masks = rounds[now];
+            now ^= 1;
+            const __m512i s = _mm512_load_si512(masks.starts);
+            const __m512i c = _mm512_load_si512(masks.clears);
             const __m512i non_marks = _mm512_ternarylogic_epi64(s, c, c, 0x03); // ~(s | c)
             const __m512i second = _mm512_and_si512(next_marks(s, non_marks), s);
             const __m512i third = _mm512_and_si512(next_marks(second, non_marks), s);
@@ -278,14 +296,14 @@ struct Avx512Groups {
                 }
                 state.i += 64 * passed;
                 if constexpr (track_letters) {
-                    for (std::size_t j = 0; j < passed; ++j) state.letters |= starts[j] & letters[j];
+                    for (std::size_t j = 0; j < passed; ++j) state.letters |= masks.starts[j] & masks.letters[j];
                     if (state.letters != 0) return false;
                 }
             }
             for (std::size_t j = passed; j < 8; ++j)
-                if (!skip_block<track_letters>(state, starts[j], clears[j], letters[j])) return false;
+                if (!skip_block<track_letters>(state, masks.starts[j], masks.clears[j], masks.letters[j])) return false;
+            if (!more) return true;
         }
-        return true;
     }
 };
 #endif
