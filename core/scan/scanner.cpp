@@ -28,12 +28,7 @@ void StreamScanner::append_run(const unsigned char* pairs, std::size_t count, st
     }
     const std::size_t at = candidate_.size();
     candidate_.resize(at + count);
-    bool letter = false;
-    for (std::size_t k = 0; k < count; ++k) {
-        candidate_[at + k] = static_cast<char>(pairs[2 * k]);
-        letter = letter || pairs[2 * k] > letter_threshold;
-    }
-    if (letter) wordlike_ = true;
+    if (kernels::low_bytes(pairs, count, candidate_.data() + at)) wordlike_ = true;
 }
 
 int StreamScanner::step(unsigned char lo, unsigned char hi, std::uint64_t offset)

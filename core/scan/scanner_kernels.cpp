@@ -392,6 +392,102 @@ std::atomic<Skip>& chosen_skip()
     return skip;
 }
 
+
+// Text runs, 16 positions at a time with SSE2.
+std::size_t text_pairs_plain(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    while (i + 17 <= size) {
+        // The starts at even distances from i, up to the first that is missing.
+        const auto starts = static_cast<unsigned>(sse2::classify(data + i, lowest).starts);
+        const int missing = std::countr_zero((~starts & 0x5555u) | 0x10000u);
+        i += static_cast<std::size_t>(missing & ~1);
+        if (missing < 16) return (i - from) / 2;
+    }
+#endif
+    while (i + 1 < size && data[i + 1] == 0 && accepted(data[i], lowest)) i += 2;
+    return (i - from) / 2;
+}
+
+bool low_bytes_plain(const unsigned char* pairs, std::size_t count, char* out)
+{
+    bool letter = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        out[k] = static_cast<char>(pairs[2 * k]);
+        letter = letter || pairs[2 * k] > letter_threshold;
+    }
+    return letter;
+}
+
+#if defined(RUNE_HAVE_AVX512_PATH)
+// Text runs 32 pairs at a time: a pair is text when, read as a 16-bit unit,
+// its high byte is zero and its low byte accepted, one compare of the unit
+// less the lowest accepted byte.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) std::size_t
+text_pairs_avx512(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest)
+{
+    const __m512i low = _mm512_set1_epi16(lowest);
+    const __m512i span = _mm512_set1_epi16(static_cast<short>(highest_accepted - lowest + 1));
+    std::size_t i = from;
+    while (i + 64 <= size) {
+        const __m512i units = _mm512_loadu_si512(data + i);
+        const auto text = static_cast<std::uint32_t>(_mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, low), span));
+        const int run = std::countr_one(text);
+        i += 2 * static_cast<std::size_t>(run);
+        if (run < 32) return (i - from) / 2;
+    }
+    return (i - from) / 2 + text_pairs_plain(data, i, size, lowest);
+}
+
+// The low bytes of text pairs, 32 at a time; the last ones under a mask, so
+// nothing is read or written past them.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) bool low_bytes_avx512(const unsigned char* pairs,
+                                                                                   std::size_t count, char* out)
+{
+    const __m512i threshold = _mm512_set1_epi16(letter_threshold);
+    __mmask32 letters = 0;
+    std::size_t k = 0;
+    for (; k + 32 <= count; k += 32) {
+        const __m512i units = _mm512_loadu_si512(pairs + 2 * k);
+        _mm512_mask_cvtepi16_storeu_epi8(out + k, ~__mmask32 {0}, units);
+        letters |= _mm512_cmpgt_epu16_mask(units, threshold);
+    }
+    if (k < count) {
+        const auto rest = static_cast<__mmask32>(_bzhi_u32(~0u, static_cast<unsigned>(count - k)));
+        const __m512i units = _mm512_maskz_loadu_epi16(rest, pairs + 2 * k);
+        _mm512_mask_cvtepi16_storeu_epi8(out + k, rest, units);
+        letters |= _mm512_mask_cmpgt_epu16_mask(rest, units, threshold);
+    }
+    return letters != 0;
+}
+#endif
+
+using TextPairs = std::size_t (*)(const unsigned char*, std::size_t, std::size_t, unsigned char);
+using LowBytes = bool (*)(const unsigned char*, std::size_t, char*);
+
+struct TextKernels {
+    std::atomic<TextPairs> pairs;
+    std::atomic<LowBytes> low_bytes;
+};
+
+void choose_text(TextKernels& text, Kernel kernel)
+{
+    TextPairs pairs = text_pairs_plain;
+    LowBytes low = low_bytes_plain;
+#if defined(RUNE_HAVE_AVX512_PATH)
+    if (kernel == Kernel::avx512bw || kernel == Kernel::avx512_groups) {
+        pairs = text_pairs_avx512;
+        low = low_bytes_avx512;
+    }
+#endif
+    (void)kernel;
+    text.pairs.store(pairs, std::memory_order_relaxed);
+    text.low_bytes.store(low, std::memory_order_relaxed);
+}
+
+TextKernels& chosen_text();
+
 } // namespace
 
 std::vector<Kernel> available_kernels()
@@ -416,7 +512,21 @@ std::vector<Kernel> available_kernels()
     return kernels;
 }
 
-void use_kernel(Kernel kernel) { chosen_skip().store(skip_of(kernel), std::memory_order_relaxed); }
+namespace {
+TextKernels& chosen_text()
+{
+    static TextKernels text;
+    static const bool chosen = (choose_text(text, available_kernels().back()), true);
+    (void)chosen;
+    return text;
+}
+} // namespace
+
+void use_kernel(Kernel kernel)
+{
+    chosen_skip().store(skip_of(kernel), std::memory_order_relaxed);
+    choose_text(chosen_text(), kernel);
+}
 
 // Most starts die at once: when byte i + 3 is not zero, the pair at i + 2
 // clears the one-character candidate again, and all that stays of it is the
@@ -456,18 +566,12 @@ std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, st
 
 std::size_t text_pairs(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest)
 {
-    std::size_t i = from;
-#if defined(__SSE2__)
-    while (i + 17 <= size) {
-        // The starts at even distances from i, up to the first that is missing.
-        const auto starts = static_cast<unsigned>(sse2::classify(data + i, lowest).starts);
-        const int missing = std::countr_zero((~starts & 0x5555u) | 0x10000u);
-        i += static_cast<std::size_t>(missing & ~1);
-        if (missing < 16) return (i - from) / 2;
-    }
-#endif
-    while (i + 1 < size && data[i + 1] == 0 && accepted(data[i], lowest)) i += 2;
-    return (i - from) / 2;
+    return chosen_text().pairs.load(std::memory_order_relaxed)(data, from, size, lowest);
+}
+
+bool low_bytes(const unsigned char* pairs, std::size_t count, char* out)
+{
+    return chosen_text().low_bytes.load(std::memory_order_relaxed)(pairs, count, out);
 }
 
 // The first index in [from, size) whose byte is not zero, or size.

@@ -32,6 +32,8 @@ std::size_t skip_quiet_stretches(const unsigned char* data, std::size_t from, st
 // How many pairs from `from` on, one after the other, are text: an
 // accepted byte, then a zero byte (each is appended to the candidate).
 std::size_t text_pairs(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest);
+// The low bytes of count text pairs written to out; whether one is a letter.
+bool low_bytes(const unsigned char* pairs, std::size_t count, char* out);
 
 // The first index in [from, size) whose byte is not zero, or size.
 std::size_t find_nonzero(const unsigned char* data, std::size_t from, std::size_t size);
