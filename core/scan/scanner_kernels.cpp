@@ -463,6 +463,45 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) bool low_bytes_avx51
 }
 #endif
 
+#if defined(RUNE_HAVE_AVX2_PATH)
+// The same 16 pairs at a time with AVX2, which has no unsigned 16-bit
+// compare: a unit is below the span where the smaller of the two is it.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t
+text_pairs_avx2(const unsigned char* data, std::size_t from, std::size_t size, unsigned char lowest)
+{
+    const __m256i low = _mm256_set1_epi16(lowest);
+    const __m256i last = _mm256_set1_epi16(static_cast<short>(highest_accepted - lowest));
+    std::size_t i = from;
+    while (i + 32 <= size) {
+        const __m256i units = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), low);
+        const auto text = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_min_epu16(units, last), units)));
+        const int run = std::countr_one(text) / 2; // two bits a pair
+        i += 2 * static_cast<std::size_t>(run);
+        if (run < 16) return (i - from) / 2;
+    }
+    return (i - from) / 2 + text_pairs_plain(data, i, size, lowest);
+}
+
+// The low bytes of text pairs, 16 at a time (the high bytes are zero, so
+// the saturating pack keeps them as they are); the last ones one by one.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) bool low_bytes_avx2(const unsigned char* pairs, std::size_t count,
+                                                                   char* out)
+{
+    const __m256i threshold = _mm256_set1_epi16(letter_threshold);
+    __m256i letters = _mm256_setzero_si256();
+    std::size_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + 2 * k));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(units, units), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(packed));
+        letters = _mm256_or_si256(letters, _mm256_cmpgt_epi16(units, threshold));
+    }
+    const bool letter_among_last = low_bytes_plain(pairs + 2 * k, count - k, out + k);
+    return letter_among_last || !_mm256_testz_si256(letters, letters);
+}
+#endif
+
 using TextPairs = std::size_t (*)(const unsigned char*, std::size_t, std::size_t, unsigned char);
 using LowBytes = bool (*)(const unsigned char*, std::size_t, char*);
 
@@ -475,6 +514,12 @@ void choose_text(TextKernels& text, Kernel kernel)
 {
     TextPairs pairs = text_pairs_plain;
     LowBytes low = low_bytes_plain;
+#if defined(RUNE_HAVE_AVX2_PATH)
+    if (kernel == Kernel::avx2) {
+        pairs = text_pairs_avx2;
+        low = low_bytes_avx2;
+    }
+#endif
 #if defined(RUNE_HAVE_AVX512_PATH)
     if (kernel == Kernel::avx512bw || kernel == Kernel::avx512_groups) {
         pairs = text_pairs_avx512;
