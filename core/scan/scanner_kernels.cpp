@@ -236,19 +236,43 @@ struct Avx512Groups {
         }
     }
 
+    // The chain and the restart as the scalar steps keep them, from the
+    // chain in every lane of `incoming` and the group where the last clear
+    // was seen (none: the restart stays).
+    __attribute__((target(RUNE_AVX512_GROUPS_TARGET))) static inline void
+    settle(SkipState& state, __m512i incoming, std::size_t clear_group, __m512i clear_ends, unsigned clear_lanes)
+    {
+        alignas(64) std::uint64_t chains[8];
+        _mm512_store_si512(chains, incoming);
+        state.chain = static_cast<int>(chains[0]);
+        if (state.chain == 0 || clear_lanes == 0) return; // the restart is not wanted, or stays
+        const auto last = static_cast<std::size_t>(31 - std::countl_zero(clear_lanes));
+        alignas(64) std::uint64_t ends[8];
+        _mm512_store_si512(ends, clear_ends);
+        state.restart = clear_group + 64 * last + 64 - ends[last];
+    }
+
     // The masks of the next group are stored while this one is worked out
     // from the masks stored the round before: loaded as one register right
-    // after they are stored, the eight would wait for the stores.
+    // after they are stored, the eight would wait for the stores. The chain
+    // passes from group to group in a register, and the restart is worked
+    // out only when the groups are left: through memory, each group would
+    // wait for the one before.
     template <bool track_letters>
     __attribute__((target(RUNE_AVX512_GROUPS_TARGET))) static inline bool
     skip(SkipState& state, const unsigned char* data, std::size_t size, unsigned char lowest)
     {
         constexpr std::size_t group = 8 * 64;
         const __m512i one = _mm512_set1_epi64(1);
+        const __m512i last_lane = _mm512_set1_epi64(7);
         if (state.i + group + 1 > size) return true;
         Masks rounds[2];
         std::size_t now = 0;
         classify_group<track_letters>(data + state.i, lowest, rounds[now]);
+        __m512i incoming = _mm512_set1_epi64(state.chain);
+        std::size_t clear_group = 0;
+        __m512i clear_ends = _mm512_setzero_si512();
+        unsigned clear_lanes = 0;
         for (;;) {
             const bool more = state.i + 2 * group + 1 <= size;
             if (more) classify_group<track_letters>(data + state.i + group, lowest, rounds[now ^ 1]);
@@ -269,7 +293,6 @@ struct Avx512Groups {
             // The chain after each block, in three steps of 1, 2 and 4 lanes:
             // the first block takes the incoming chain where it has no clear,
             // so every lane is at most seven lanes after a known one.
-            const __m512i incoming = _mm512_set1_epi64(state.chain);
             __m512i after = _mm512_mask_mov_epi64(tail, static_cast<__mmask8>(~with_clears & 1u), incoming);
             unsigned known = with_clears | 1u;
             after = _mm512_mask_alignr_epi64(after, static_cast<__mmask8>(~known), after, after, 7);
@@ -281,28 +304,50 @@ struct Avx512Groups {
             const __mmask8 too_long =
                 _mm512_mask_cmpge_epu64_mask(with_clears, _mm512_add_epi64(before, lead), _mm512_set1_epi64(4));
             const unsigned may_stop = with_four | too_long | (with_starts & ~with_clears);
-            // The blocks before the first that may stop the skip are passed at once.
-            const auto passed = static_cast<std::size_t>(may_stop != 0 ? std::countr_zero(may_stop) : 8);
+            if (may_stop == 0) { // the whole group is passed
+                if (with_clears != 0) {
+                    clear_group = state.i;
+                    clear_ends = last_clear;
+                    clear_lanes = with_clears;
+                }
+                incoming = _mm512_maskz_permutexvar_epi64(all_lanes, last_lane, after);
+                state.i += group;
+                if constexpr (track_letters) {
+                    for (std::size_t j = 0; j < 8; ++j) state.letters |= masks.starts[j] & masks.letters[j];
+                    if (state.letters != 0) {
+                        settle(state, incoming, clear_group, clear_ends, clear_lanes);
+                        return false;
+                    }
+                }
+                if (more) continue;
+                settle(state, incoming, clear_group, clear_ends, clear_lanes);
+                return true;
+            }
+            // The blocks before the first that may stop the skip are passed
+            // at once, then block by block.
+            const auto passed = static_cast<std::size_t>(std::countr_zero(may_stop));
+            const unsigned passed_clears = with_clears & ((1u << passed) - 1);
             if (passed > 0) {
+                if (passed_clears != 0) {
+                    clear_group = state.i;
+                    clear_ends = last_clear;
+                    clear_lanes = passed_clears;
+                }
                 alignas(64) std::uint64_t chains[8];
                 _mm512_store_si512(chains, after);
-                state.chain = static_cast<int>(chains[passed - 1]);
-                const unsigned passed_clears = with_clears & ((1u << passed) - 1);
-                if (state.chain != 0 && passed_clears != 0) { // else the restart stays, or is not wanted
-                    const auto last = static_cast<std::size_t>(31 - std::countl_zero(passed_clears));
-                    alignas(64) std::uint64_t clear_ends[8];
-                    _mm512_store_si512(clear_ends, last_clear);
-                    state.restart = state.i + 64 * last + 64 - clear_ends[last];
-                }
-                state.i += 64 * passed;
-                if constexpr (track_letters) {
-                    for (std::size_t j = 0; j < passed; ++j) state.letters |= masks.starts[j] & masks.letters[j];
-                    if (state.letters != 0) return false;
-                }
+                incoming = _mm512_set1_epi64(static_cast<long long>(chains[passed - 1]));
+            }
+            settle(state, incoming, clear_group, clear_ends, clear_lanes);
+            state.i += 64 * passed;
+            if constexpr (track_letters) {
+                for (std::size_t j = 0; j < passed; ++j) state.letters |= masks.starts[j] & masks.letters[j];
+                if (state.letters != 0) return false;
             }
             for (std::size_t j = passed; j < 8; ++j)
                 if (!skip_block<track_letters>(state, masks.starts[j], masks.clears[j], masks.letters[j])) return false;
             if (!more) return true;
+            incoming = _mm512_set1_epi64(state.chain);
+            clear_lanes = 0; // the restart is in the state
         }
     }
 };

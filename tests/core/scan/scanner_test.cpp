@@ -127,5 +127,33 @@ TEST(Scanner, MatchesThePlainScannerOnRandomStreams)
     kernels::use_kernel(available.back());
 }
 
+// With the wordlike flag up the letters play no part, and every kernel that
+// skips in blocks stops where the SSE2 one, block by block, does: a restart
+// too early would find the same words, only later.
+TEST(Scanner, EveryKernelsSkipStopsWhereTheBlockByBlockOneDoes)
+{
+    const std::vector<kernels::Kernel> available = kernels::available_kernels();
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 200; ++round) {
+        const std::string stream = quiet_stream(random, 2000 + random() % 30000);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+        for (int start = 0; start < 20; ++start) {
+            const std::size_t from = random() % stream.size();
+            const unsigned char lowest = start % 2 ? 32 : 33;
+            auto stop = [&](kernels::Kernel kernel) {
+                kernels::use_kernel(kernel);
+                bool wordlike = true;
+                return kernels::skip_quiet_stretches(bytes, from, stream.size(), lowest, wordlike);
+            };
+            const std::size_t expected = stop(kernels::Kernel::sse2);
+            for (const kernels::Kernel kernel : available) {
+                if (kernel == kernels::Kernel::portable) continue; // it does not skip
+                ASSERT_EQ(stop(kernel), expected) << "kernel " << static_cast<int>(kernel) << " round " << round;
+            }
+        }
+    }
+    kernels::use_kernel(available.back());
+}
+
 } // namespace
 } // namespace rune
