@@ -224,6 +224,14 @@ struct Avx512Groups {
         std::uint64_t letters[8];
     };
 
+    // The starts that raise the wordlike flag in the group's first blocks.
+    static std::uint64_t letter_starts(const Masks& masks, std::size_t blocks)
+    {
+        std::uint64_t letters = 0;
+        for (std::size_t j = 0; j < blocks; ++j) letters |= masks.starts[j] & masks.letters[j];
+        return letters;
+    }
+
     template <bool track_letters>
     __attribute__((target(RUNE_AVX512_GROUPS_TARGET))) static inline void
     classify_group(const unsigned char* data, unsigned char lowest, Masks& masks)
@@ -313,7 +321,7 @@ struct Avx512Groups {
                 incoming = _mm512_maskz_permutexvar_epi64(all_lanes, last_lane, after);
                 state.i += group;
                 if constexpr (track_letters) {
-                    for (std::size_t j = 0; j < 8; ++j) state.letters |= masks.starts[j] & masks.letters[j];
+                    state.letters |= letter_starts(masks, 8);
                     if (state.letters != 0) {
                         settle(state, incoming, clear_group, clear_ends, clear_lanes);
                         return false;
@@ -340,7 +348,7 @@ struct Avx512Groups {
             settle(state, incoming, clear_group, clear_ends, clear_lanes);
             state.i += 64 * passed;
             if constexpr (track_letters) {
-                for (std::size_t j = 0; j < passed; ++j) state.letters |= masks.starts[j] & masks.letters[j];
+                state.letters |= letter_starts(masks, passed);
                 if (state.letters != 0) return false;
             }
             for (std::size_t j = passed; j < 8; ++j)
