@@ -11,6 +11,9 @@ constexpr std::uint64_t first_block_offset = 10240;
 constexpr std::uint64_t end_margin = 512;
 // Whole blocks are read at once, in pieces of about this size.
 constexpr std::size_t read_size = 256 * 1024;
+// One scanner maps the file in parts of this size, one after the other: at
+// this size and alignment the system maps its large cache pages whole.
+constexpr std::uint64_t map_step = 2 << 20;
 } // namespace
 
 ScanWindow scan_window(std::uint64_t file_length, std::size_t block_size)
@@ -44,7 +47,8 @@ void scan_file(const platform::File& input, std::uint64_t file_length, const Sca
 
 FileScan::FileScan(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
                    const ScanThreads& threads)
-    : input_(input), parameters_(parameters), window_(scan_window(file_length, parameters.block_size))
+    : input_(input), file_length_(file_length), parameters_(parameters),
+      window_(scan_window(file_length, parameters.block_size))
 {
     if (threads.count <= 1 || window_.end - window_.begin < threads.smallest_window) return;
     threaded_.emplace([&input](std::uint64_t offset, unsigned char* buffer, std::size_t size) {
@@ -59,11 +63,25 @@ void FileScan::drain(const NotedWordHandler& handler, const std::function<void()
         threaded_->drain(handler, between_pieces);
         return;
     }
-    const std::size_t piece = parameters_.block_size * std::max<std::size_t>(1, read_size / parameters_.block_size);
-    std::vector<unsigned char> buffer(piece, ' ');
     StreamScanner scanner(parameters_.lowest_accepted, [&](std::string_view word) { handler(word, 0); }, window_.begin);
-    for (std::uint64_t offset = window_.begin; offset < window_.end; offset += piece) {
+    // The file's own bytes where they lie, as long as they can be mapped.
+    const std::uint64_t in_file = std::min(window_.end, file_length_);
+    std::uint64_t offset = window_.begin;
+    while (offset < in_file) {
+        const std::uint64_t next = std::min(offset - offset % map_step + map_step, in_file);
+        const std::optional<platform::MappedFile> mapped =
+            platform::map_for_reading(input_, offset, static_cast<std::size_t>(next - offset));
+        if (!mapped) break;
+        scanner.feed(mapped->data(), mapped->size());
+        offset = next;
+        between_pieces();
+    }
+    // The rest read.
+    const std::size_t piece = parameters_.block_size * std::max<std::size_t>(1, read_size / parameters_.block_size);
+    std::vector<unsigned char> buffer;
+    for (; offset < window_.end; offset += piece) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece, window_.end - offset));
+        buffer.resize(wanted);
         read_window(input_, offset, buffer.data(), wanted);
         scanner.feed(buffer.data(), wanted);
         between_pieces();

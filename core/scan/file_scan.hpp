@@ -1,6 +1,7 @@
 #pragma once
 // Scanning an input file: the window of the file that is read, the blocks
 // read in pieces, and bytes beyond the end read as zero.
+#include "core/platform/mapped_file.hpp"
 #include "core/platform/platform.hpp"
 #include "core/scan/scanner.hpp"
 #include "core/scan/threaded_scan.hpp"
@@ -29,15 +30,21 @@ void read_window(const platform::File& input, std::uint64_t offset, unsigned cha
 // the given threads for a window large enough: started when it is made (the
 // workers scan ahead while the run writes what comes before the words),
 // then drained. between_pieces is called after every piece or chunk read
-// (a few hundred kilobytes to a megabyte), between words.
+// (a few hundred kilobytes to a megabyte), between words. One scanner
+// scans the file's bytes where they lie in the system's cache, where it
+// can, and lets them go behind it. (Threads read theirs: letting go of
+// pages stops every thread of the process for a moment.)
 class FileScan {
 public:
     FileScan(const platform::File& input, std::uint64_t file_length, const ScanParameters& parameters,
              const ScanThreads& threads);
+    FileScan(const FileScan&) = delete; // the threads hold on to it
+    FileScan& operator=(const FileScan&) = delete;
     void drain(const NotedWordHandler& handler, const std::function<void()>& between_pieces);
 
 private:
     const platform::File& input_;
+    std::uint64_t file_length_;
     ScanParameters parameters_;
     ScanWindow window_;
     std::optional<StartedScan> threaded_; // when the window is scanned by threads

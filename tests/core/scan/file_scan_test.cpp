@@ -114,6 +114,26 @@ TEST(ScanFile, WordsAcrossBlockEdgesStayWhole)
     EXPECT_EQ(words, (Words {"Hello", "Edges"}));
 }
 
+TEST(ScanFile, WordsAcrossTheMappedPartsStayWhole)
+{
+    // One scanner maps the file two MiB at a time.
+    testing::TempDir dir;
+    std::mt19937 random(17);
+    const std::size_t mib = 1 << 20;
+    auto image = string_table_image(random, 4 * mib + 300000);
+    testing::put_utf16(image, 2 * mib - 5, std::string("Straddle") + '\0');
+    testing::put_utf16(image, 4 * mib - 4, std::string("Onwards") + '\0');
+    testing::write_file(dir / "tables.exe", image);
+    platform::File input = platform::open_for_reading((dir / "tables.exe").string());
+    for (const ScanParameters& parameters : {finder_scan, translator_scan}) {
+        Words words;
+        scan_file(input, image.size(), parameters, [&](std::string_view word) { words.emplace_back(word); });
+        EXPECT_EQ(words, reference::scan_file_image(image, parameters.block_size, parameters.lowest_accepted));
+        EXPECT_NE(std::find(words.begin(), words.end(), "Straddle"), words.end());
+        EXPECT_NE(std::find(words.begin(), words.end(), "Onwards"), words.end());
+    }
+}
+
 TEST(ScanFile, MissingBytesOfAShrunkFileReadAsZero)
 {
     testing::TempDir dir;

@@ -1,0 +1,18 @@
+#include "core/platform/mapped_file.hpp"
+
+namespace rune::platform {
+
+// Windows reads its inputs: a file cut short under a view of it would raise
+// an exception in the middle of a scan.
+std::optional<MappedFile> map_for_reading(const File&, std::uint64_t, std::size_t) { return std::nullopt; }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : mapping_(other.mapping_), length_(other.length_), data_(other.data_), size_(other.size_), slot_(other.slot_)
+{
+    other.mapping_ = nullptr;
+    other.slot_ = -1;
+}
+
+MappedFile::~MappedFile() = default;
+
+} // namespace rune::platform
