@@ -31,9 +31,11 @@ std::vector<unsigned char> sample_stream(std::size_t size)
     return data;
 }
 
+// The third argument: 0 for 64 MiB, read from memory as a mapped file is;
+// 1 for 256 KiB in the cache, as a read piece is.
 void scan_memory(benchmark::State& state)
 {
-    const auto data = sample_stream(64u << 20);
+    const auto data = sample_stream(state.range(2) == 0 ? 64u << 20 : 256u << 10);
     // The second argument: which of the machine's kernels, the best last.
     const std::vector<rune::kernels::Kernel> kernels = rune::kernels::available_kernels();
     if (static_cast<std::size_t>(state.range(1)) >= kernels.size()) {
@@ -51,7 +53,7 @@ void scan_memory(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-BENCHMARK(scan_memory)->ArgsProduct({{32, 33}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(scan_memory)->ArgsProduct({{32, 33}, {0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -284,6 +284,8 @@ struct Avx512Groups {
         for (;;) {
             const bool more = state.i + 2 * group + 1 <= size;
             if (more) classify_group<track_letters>(data + state.i + group, lowest, rounds[now ^ 1]);
+            if (state.i + 8192 + group <= size)
+                for (std::size_t l = 0; l < group; l += 64) _mm_prefetch(reinterpret_cast<const char*>(data + state.i + 8192 + l), _MM_HINT_T0);
             const Masks& masks = rounds[now];
             now ^= 1;
             const __m512i s = _mm512_load_si512(masks.starts);
