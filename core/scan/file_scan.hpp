@@ -30,7 +30,7 @@ void read_window(const platform::File& input, std::uint64_t offset, unsigned cha
 // the given threads for a window large enough: started when it is made (the
 // workers scan ahead while the run writes what comes before the words),
 // then drained. between_pieces is called after every piece or chunk read
-// (a few hundred kilobytes to a megabyte), between words. One scanner
+// (a few hundred kilobytes to two megabytes), between words. One scanner
 // scans the file's bytes where they lie in the system's cache, where it
 // can, and lets them go behind it. (Threads read theirs: letting go of
 // pages stops every thread of the process for a moment.)
