@@ -206,6 +206,10 @@ struct NoGroups {
 struct Avx512Groups {
     // Most skips stop within a few blocks: those are not worth a group.
     static constexpr std::size_t alone = 8 * 64;
+    // Bytes scanned where they lie in the file cache come from memory: the
+    // lines this far ahead are asked for meanwhile (the best of 1 to 32 KiB;
+    // on bytes in the cache it costs nothing measurable).
+    static constexpr std::size_t fetch_ahead = 8192;
     // The masked forms, with every lane: GCC 12's plain ones start from an
     // undefined register and warn that it may be used.
     static constexpr __mmask8 all_lanes = 0xFF;
@@ -284,8 +288,9 @@ struct Avx512Groups {
         for (;;) {
             const bool more = state.i + 2 * group + 1 <= size;
             if (more) classify_group<track_letters>(data + state.i + group, lowest, rounds[now ^ 1]);
-            if (state.i + 8192 + group <= size)
-                for (std::size_t l = 0; l < group; l += 64) _mm_prefetch(reinterpret_cast<const char*>(data + state.i + 8192 + l), _MM_HINT_T0);
+            if (state.i + fetch_ahead + group <= size)
+                for (std::size_t line = 0; line < group; line += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(data + state.i + fetch_ahead + line), _MM_HINT_T0);
             const Masks& masks = rounds[now];
             now ^= 1;
             const __m512i s = _mm512_load_si512(masks.starts);
