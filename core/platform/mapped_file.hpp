@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace rune::platform {
 
@@ -23,12 +24,15 @@ public:
 
     const unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // Throws the Failure a read would have met where a page the file has
+    // could not be read (an error of the disk; such pages read as 0xFF).
+    void check() const;
 
 private:
     friend std::optional<MappedFile> map_for_reading(const File& file, std::uint64_t offset, std::size_t size);
-    MappedFile(void* mapping, std::size_t length, std::size_t lead, std::size_t size, int slot)
+    MappedFile(void* mapping, std::size_t length, std::size_t lead, std::size_t size, int slot, std::string name)
         : mapping_(mapping), length_(length), data_(static_cast<const unsigned char*>(mapping) + lead), size_(size),
-          slot_(slot)
+          slot_(slot), name_(std::move(name))
     {
     }
 
@@ -37,6 +41,7 @@ private:
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
     int slot_ = -1; // in the table the fault handler looks in
+    std::string name_;
 };
 
 // Nothing where the bytes cannot be mapped (not a regular file, no address

@@ -7,12 +7,15 @@ namespace rune::platform {
 std::optional<MappedFile> map_for_reading(const File&, std::uint64_t, std::size_t) { return std::nullopt; }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : mapping_(other.mapping_), length_(other.length_), data_(other.data_), size_(other.size_), slot_(other.slot_)
+    : mapping_(other.mapping_), length_(other.length_), data_(other.data_), size_(other.size_), slot_(other.slot_),
+      name_(std::move(other.name_))
 {
     other.mapping_ = nullptr;
     other.slot_ = -1;
 }
 
 MappedFile::~MappedFile() = default;
+
+void MappedFile::check() const {}
 
 } // namespace rune::platform

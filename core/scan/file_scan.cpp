@@ -73,6 +73,7 @@ void FileScan::drain(const NotedWordHandler& handler, const std::function<void()
             platform::map_for_reading(input_, offset, static_cast<std::size_t>(next - offset));
         if (!mapped) break;
         scanner.feed(mapped->data(), mapped->size());
+        mapped->check();
         offset = next;
         between_pieces();
     }
