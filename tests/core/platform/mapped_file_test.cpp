@@ -10,7 +10,7 @@
 
 // Windows reads its inputs: nothing is mapped there.
 #if !defined(_WIN32)
-#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
